@@ -1,0 +1,36 @@
+// Reading a cartridge image into the ROM buffer.
+#pragma once
+
+#include <string>
+
+#include "core/machine.h"
+
+namespace marlin {
+
+// The file of the latest load. It is held open from the load until emulation is
+// stopped for good, so the file in use stays pinned; nothing is read from it later.
+class RomFile {
+public:
+    RomFile() = default;
+    ~RomFile();
+    RomFile(const RomFile&) = delete;
+    RomFile& operator=(const RomFile&) = delete;
+
+    // Reads the first 32 KiB of `path` (all of a shorter file) into the start of
+    // m.rom; the rest of the buffer keeps what it held. Only regular files are
+    // accepted, and an empty one holds nothing to run. On failure the buffer and
+    // the file held open so far are untouched, and `error` says what went wrong.
+    bool load(const std::string& path, Machine& m, std::string& error);
+
+    // Lets go of the file; harmless when none is held.
+    void close();
+    bool isOpen() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_ = -1;
+};
+
+// The last component of a path, as captions show it.
+std::string fileNameOf(const std::string& path);
+
+}  // namespace marlin

@@ -1,0 +1,88 @@
+// The emulated Game Boy: every byte and register the emulator owns, in one record.
+//
+// All reads go straight to the memory image; CPU stores go through the store
+// routine in store.h. The program uses the one process-wide instance, `machine`;
+// tests build their own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace marlin {
+
+constexpr int kScreenWidth = 160;
+constexpr int kScreenHeight = 144;
+constexpr std::size_t kMemorySize = 0x10000;
+constexpr std::size_t kRomBufferSize = 0x8000;
+
+// I/O registers, addressed as the hardware names them.
+constexpr uint16_t kDIV = 0xFF04;
+constexpr uint16_t kTIMA = 0xFF05;
+constexpr uint16_t kTMA = 0xFF06;
+constexpr uint16_t kTAC = 0xFF07;
+constexpr uint16_t kIF = 0xFF0F;
+constexpr uint16_t kLCDC = 0xFF40;
+constexpr uint16_t kSTAT = 0xFF41;
+constexpr uint16_t kLY = 0xFF44;
+constexpr uint16_t kLYC = 0xFF45;
+constexpr uint16_t kBGP = 0xFF47;
+constexpr uint16_t kIE = 0xFFFF;
+
+// Flag bits of F. Bits 3-0 belong to no flag and are never touched by a flag update.
+constexpr uint8_t kFlagZ = 0x80;
+constexpr uint8_t kFlagN = 0x40;
+constexpr uint8_t kFlagH = 0x20;
+constexpr uint8_t kFlagC = 0x10;
+
+struct Machine {
+    std::array<uint8_t, kMemorySize> memory{};   // the whole address space, I/O registers included
+    std::array<uint8_t, kRomBufferSize> rom{};    // what the last ROM file read left behind
+
+    uint8_t A = 0, F = 0, B = 0, C = 0, D = 0, E = 0, H = 0, L = 0;
+    uint16_t SP = 0, PC = 0;
+    uint8_t IME = 0;
+    uint8_t running = 1;
+
+    int32_t instructionCycles = 0;   // cycles of the instruction in flight; untaken branches lower it
+    uint16_t lastWriteAddress = 0;   // latest CPU store into 0x8000-0xBFFF, 0xFE00-0xFE9F or 0xFF00-0xFFFF
+    uint16_t dividerCount = 0;       // cycles accumulated for DIV, wrapping
+    uint32_t timerPeriod = 4096;     // the timer count at which TIMA advances
+
+    std::array<uint8_t, kScreenWidth * kScreenHeight> shades{};   // colour numbers 0-3 of the last frame, row-major
+};
+
+// The machine the programs run. Fixed size, alive for the whole process.
+extern Machine machine;
+
+// Register pairs exist only as their two byte registers, composed on every use.
+inline uint16_t pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+inline uint16_t BC(const Machine& m) { return pair(m.B, m.C); }
+inline uint16_t DE(const Machine& m) { return pair(m.D, m.E); }
+inline uint16_t HL(const Machine& m) { return pair(m.H, m.L); }
+inline uint16_t AF(const Machine& m) { return pair(m.A, m.F); }
+inline void setBC(Machine& m, uint16_t v) { m.B = static_cast<uint8_t>(v >> 8); m.C = static_cast<uint8_t>(v); }
+inline void setDE(Machine& m, uint16_t v) { m.D = static_cast<uint8_t>(v >> 8); m.E = static_cast<uint8_t>(v); }
+inline void setHL(Machine& m, uint16_t v) { m.H = static_cast<uint8_t>(v >> 8); m.L = static_cast<uint8_t>(v); }
+
+// Copies the ROM buffer to 0x0000-0x7FFF, clears 0x8000-0xFFFF and gives the
+// I/O registers the values the console has once its boot program has run.
+// Registers and bookkeeping are left alone.
+void memoryReset(Machine& m);
+
+// The register file as the boot program leaves it, and the machine set running.
+void cpuRegisterReset(Machine& m);
+
+// True when a gated CPU store to `address` must be dropped: the ROM area and the
+// unusable area always, object memory while STAT says the LCD reads it (bit 1),
+// video RAM while it is drawing (bits 1 and 0).
+inline bool writeGateRefuses(const Machine& m, uint16_t address) {
+    if (address <= 0x7FFF) return true;
+    if (address >= 0xFEA0 && address <= 0xFEFF) return true;
+    const uint8_t stat = m.memory[kSTAT];
+    if (!(stat & 0x02)) return false;
+    if (address >= 0xFE00 && address <= 0xFE9F) return true;
+    if (!(stat & 0x01)) return false;
+    return address >= 0x8000 && address <= 0x9FFF;
+}
+
+}  // namespace marlin
