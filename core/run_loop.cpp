@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cpu.h"
-#include "cycle_tables.h"
 #include "renderer.h"
 
 namespace marlin {
@@ -158,11 +157,8 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
             endPacingWindow(host, t);
         }
 
-        const uint8_t op = memory[m.PC];
-        m.instructionCycles = op == 0xCB ? kCbCycles[memory[static_cast<uint16_t>(m.PC + 1)]] : kCycles[op];
         if (options.observer) options.observer->beforeInstruction(m);
-        executeOne(m, host);
-        m.PC = static_cast<uint16_t>(m.PC + (op == 0xCB ? 2 : kLengths[op]));
+        stepInstruction(m, host);
 
         // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
         if (options.passLimit && result.passes == options.passLimit) {
