@@ -1,12 +1,127 @@
 #include "register_dlg.h"
 
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "core/hex.h"
+
 TRegisterDlg* RegisterDlg = nullptr;
 
+namespace {
+
+constexpr int kClientWidth = 150;
+constexpr int kClientHeight = 152;
+constexpr int kFontPixels = 11;
+
+// The left column: a centred label and, two pixels higher, its 33 x 19 field, one pair every 22 pixels.
+constexpr int kLabelLeft = 8;
+constexpr int kFieldLeft = 32;
+constexpr int kFirstFieldTop = 12;
+constexpr int kRowPitch = 22;
+constexpr int kLabelWidth = 20;
+constexpr int kLabelHeight = 15;
+constexpr int kFieldWidth = 33;
+constexpr int kFieldHeight = 19;
+
+// The flag boxes are placed in window coordinates; the group box around them is only a frame.
+constexpr QRect kFlagsFrame{80, 10, 57, 121};
+constexpr int kFlagLeft = 96;
+constexpr int kFlagWidth = 33;
+constexpr int kFlagHeight = 25;
+
+QLineEdit* addField(QWidget* parent, const char* caption, const char* name, int row) {
+    const int fieldTop = kFirstFieldTop + kRowPitch * row;
+    auto* label = new QLabel(caption, parent);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setGeometry(kLabelLeft, fieldTop + 2, kLabelWidth, kLabelHeight);
+
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setGeometry(kFieldLeft, fieldTop, kFieldWidth, kFieldHeight);
+    return field;
+}
+
+QCheckBox* addFlag(QGroupBox* frame, const char* caption, const char* name, int top) {
+    auto* box = new QCheckBox(caption, frame);
+    box->setObjectName(name);
+    box->setGeometry(kFlagLeft - kFlagsFrame.left(), top - kFlagsFrame.top(), kFlagWidth, kFlagHeight);
+    return box;
+}
+
+QString hexField(uint16_t value) { return QString::fromStdString(marlin::hex4(value)); }
+
+}  // namespace
+
 TRegisterDlg::TRegisterDlg(const marlin::Machine& machine, QWidget* parent) : QDialog(parent), machine_(machine) {
+    setObjectName("RegisterDlg");
     setWindowTitle("CPU Registers");
+    setWindowFlags(Qt::Tool);
+    setFixedSize(kClientWidth, kClientHeight);
+    QFont small = font();
+    small.setPixelSize(kFontPixels);
+    setFont(small);
+
+    PCr = addField(this, "PC", "PCr", 0);
+    SPr = addField(this, "SP", "SPr", 1);
+    AFr = addField(this, "AF", "AFr", 2);
+    BCr = addField(this, "BC", "BCr", 3);
+    DEr = addField(this, "DE", "DEr", 4);
+    HLr = addField(this, "HL", "HLr", 5);
+
+    auto* flags = new QGroupBox("Flags", this);
+    flags->setObjectName("Flags");
+    flags->setGeometry(kFlagsFrame);
+    FZr = addFlag(flags, "Z", "FZr", 21);
+    FNr = addFlag(flags, "N", "FNr", 47);
+    FHr = addFlag(flags, "H", "FHr", 74);
+    FCr = addFlag(flags, "C", "FCr", 101);
+}
+
+void TRegisterDlg::fillFields() {
+    const marlin::Machine& m = machine_;
+    PCr->setText(hexField(m.PC));
+    SPr->setText(hexField(m.SP));
+    AFr->setText(hexField(marlin::AF(m)));
+    BCr->setText(hexField(marlin::BC(m)));
+    DEr->setText(hexField(marlin::DE(m)));
+    HLr->setText(hexField(marlin::HL(m)));
+    FZr->setChecked(m.F & marlin::kFlagZ);
+    FNr->setChecked(m.F & marlin::kFlagN);
+    FHr->setChecked(m.F & marlin::kFlagH);
+    FCr->setChecked(m.F & marlin::kFlagC);
 }
 
 void TRegisterDlg::showRegisters() {
+    fillFields();
+    if (!placed_) {
+        placed_ = true;
+        if (const QScreen* desktop = screen()) {
+            const QRect area = desktop->availableGeometry();
+            move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+        }
+    }
     show();
     raise();
+    // Activation refreshes the window again; asking only when it is not active yet ends that round.
+    if (!isActiveWindow()) activateWindow();
+}
+
+void TRegisterDlg::FormActivate() { showRegisters(); }
+
+void TRegisterDlg::FormClick() { showRegisters(); }
+
+void TRegisterDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TRegisterDlg::mousePressEvent(QMouseEvent* event) {
+    QDialog::mousePressEvent(event);
+    // Labels let presses through to the window; only the bare background counts as a click on it.
+    if (!childAt(event->position().toPoint())) FormClick();
 }
