@@ -155,6 +155,9 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
             t.lineBudget = truncatedSum(t.pacingBudget, kCyclesAfterWindow);
             t.pacingBudget += kPacingWindowCycles;
             endPacingWindow(host, t);
+            // A restart asked for while the host ran must not let the old program's
+            // next instruction run on the freshly reset memory.
+            if (options.restartRequest && *options.restartRequest) continue;
         }
 
         if (options.observer) options.observer->beforeInstruction(m);
