@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <regex>
+#include <vector>
+
+#include "core/run_loop.h"
+#include "fake_host.h"
+
+namespace marlin {
+namespace {
+
+// The registers the run loop services, as the instruction of a pass finds them.
+struct PassSample {
+    uint16_t pc;
+    uint8_t ly, interruptFlags, stat, div, tima;
+};
+
+class Sampler : public InstructionObserver {
+public:
+    std::vector<PassSample> samples;   // [0] is pass 1
+
+    void beforeInstruction(const Machine& m) override {
+        const auto& mem = m.memory;
+        samples.push_back({m.PC, mem[kLY], mem[kIF], mem[kSTAT], mem[kDIV], mem[kTIMA]});
+    }
+};
+
+// The fake host with hooks on the calls whose timing matters here.
+class ScriptedHost : public testing::FakeHost {
+public:
+    std::function<void()> onPump;
+    std::function<void()> onFpsQuery;
+    std::vector<uint32_t> waitDeadlines;
+    std::vector<int> framesAtFpsQuery;   // frames presented when each frame-rate window closed
+
+    void pumpMessages() override {
+        FakeHost::pumpMessages();
+        if (onPump) onPump();
+    }
+    void waitForMessages(uint32_t deadlineMs) override {
+        waitDeadlines.push_back(deadlineMs);
+        FakeHost::waitForMessages(deadlineMs);
+    }
+    bool optionChecked(Option option) override {
+        const bool checked = FakeHost::optionChecked(option);
+        if (option == Option::Fps) {
+            framesAtFpsQuery.push_back(frames);
+            if (onFpsQuery) onFpsQuery();
+        }
+        return checked;
+    }
+};
+
+// A machine straight after a memory reset: the ROM is all zero, so from 0x0100 on
+// it executes NOPs (one cycle each) unless a test places a program.
+struct Rig {
+    Machine m;
+    ScriptedHost host;
+    Sampler sampler;
+    bool restart = false;
+
+    Rig() { memoryReset(m); }
+
+    void place(uint16_t address, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t byte : bytes) m.memory[address++] = byte;
+    }
+    RunResult run(uint64_t passLimit = 0) {
+        RunOptions options;
+        options.passLimit = passLimit;
+        options.observer = &sampler;
+        options.restartRequest = &restart;
+        return runLoop(m, host, options);
+    }
+    const PassSample& pass(std::size_t n) const { return sampler.samples.at(n - 1); }
+};
+
+constexpr uint8_t kNop = 0x00, kEi = 0xFB;
+// JR -2: three cycles, repeated for ever at the same address.
+constexpr std::initializer_list<uint8_t> kSpin = {0x18, 0xFE};
+
+// The pass whose pacing step crosses `cycles` when the first pass costs 15 cycles
+// (the count the register reset leaves) and every later one `perPass`.
+uint64_t passReaching(int64_t cycles, int64_t perPass) {
+    uint64_t pass = 1;
+    for (int64_t total = 15; total < cycles; total += perPass) ++pass;
+    return pass;
+}
+
+TEST(RunLoop, EntryLogsAroundTheRegisterResetAndDrawsOnTheFirstPass) {
+    auto rig = std::make_unique<Rig>();
+    rig->m.A = 0x77;
+    rig->m.running = 0;   // a stopped machine runs again: the entry sets the flag
+    const RunResult result = rig->run(1);
+
+    EXPECT_EQ(rig->host.console, (std::vector<std::string>{"Initializing Register...", "CPU is Running..."}));
+    EXPECT_EQ(result.passes, 1u);
+    EXPECT_EQ(rig->pass(1).pc, 0x0100);
+    EXPECT_EQ(rig->m.A, 0x01);
+    EXPECT_EQ(rig->m.PC, 0x0101);
+    EXPECT_EQ(rig->host.frames, 1);
+    EXPECT_EQ(rig->host.lastBgp, 0xFC);
+}
+
+TEST(RunLoop, DrawsAgainOnlyAfterFourPacingWindows) {
+    const uint64_t fourthWindowEnds = passReaching(4 * kPacingWindowCycles, 3);
+    for (const auto& [passes, frames] : {std::pair{fourthWindowEnds, 1}, std::pair{fourthWindowEnds + 1, 2}}) {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, kSpin);
+        rig->run(passes);
+        EXPECT_EQ(rig->host.frames, frames) << "after " << passes << " passes";
+    }
+}
+
+TEST(RunLoop, LineCounterCountsTo154AndShowsItForOnePass) {
+    auto rig = std::make_unique<Rig>();
+    rig->run(320);
+    // LY goes 0 -> 1 on the first pass, then one line per pass; 154 wraps to 0.
+    for (std::size_t n = 1; n <= 320; ++n) ASSERT_EQ(rig->pass(n).ly, n % 155) << "pass " << n;
+    EXPECT_EQ(rig->pass(154).ly, 154);
+    EXPECT_EQ(rig->pass(155).ly, 0);
+}
+
+TEST(RunLoop, LineCounterPausesAfterAPacingWindow) {
+    // The window ends with no overshoot for NOPs and with 2 cycles over for JR; the
+    // line budget restarts at 274 less the overshoot, one pass per NOP or 3 cycles per JR.
+    const struct {
+        std::initializer_list<uint8_t> program;
+        int cyclesPerPass;
+        uint64_t passesHeld;
+    } cases[] = {{{kNop}, 1, 274}, {kSpin, 3, 91}};
+    for (const auto& c : cases) {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, c.program);
+        const uint64_t windowEnds = passReaching(kPacingWindowCycles, c.cyclesPerPass);
+        rig->run(windowEnds + c.passesHeld + 10);
+        const uint8_t held = rig->pass(windowEnds).ly;
+        EXPECT_EQ(held, windowEnds % 155);
+        for (uint64_t n = windowEnds; n < windowEnds + c.passesHeld; ++n) {
+            ASSERT_EQ(rig->pass(n).ly, held) << "pass " << n;
+        }
+        EXPECT_EQ(rig->pass(windowEnds + c.passesHeld).ly, held + 1);
+    }
+}
+
+TEST(RunLoop, LineCounterFreezesWhileTheLcdIsOff) {
+    auto rig = std::make_unique<Rig>();
+    rig->place(0x0100, {0x3E, 0x11, 0xE0, 0x40});   // LD A,0x11; LDH (LCDC),A
+    rig->place(0x0104, kSpin);
+    rig->run(400);
+    EXPECT_EQ(rig->pass(2).ly, 2);
+    for (std::size_t n = 3; n <= 400; ++n) ASSERT_EQ(rig->pass(n).ly, 2) << "pass " << n;
+}
+
+TEST(RunLoop, VBlankRequestIsRaisedAt144OnlyWithImeAndWithdrawnAtTheWrap) {
+    for (const bool enableInterrupts : {true, false}) {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, {enableInterrupts ? kEi : kNop});
+        rig->run(320);
+        for (std::size_t n = 1; n <= 320; ++n) {
+            const bool expected = enableInterrupts && n % 155 >= 145;   // from LY = 144 up to the wrap
+            ASSERT_EQ((rig->pass(n).interruptFlags & 0x01) != 0, expected) << "pass " << n << " EI " << enableInterrupts;
+        }
+    }
+}
+
+TEST(RunLoop, StatMatchBitFollowsLycAndLeavesTheOtherBits) {
+    for (const uint8_t lyc : {0, 7, 200}) {
+        auto rig = std::make_unique<Rig>();
+        rig->m.memory[kLYC] = lyc;
+        rig->m.memory[kSTAT] = 0x04;
+        rig->run(320);
+        for (std::size_t n = 1; n <= 320; ++n) {
+            const PassSample& s = rig->pass(n);
+            ASSERT_EQ(s.stat, s.ly == lyc ? 0x06 : 0x04) << "pass " << n << " LYC " << int{lyc};
+        }
+    }
+}
+
+TEST(RunLoop, DividerCarriesOverWrapsAndRestartsAfterAStoreToDiv) {
+    auto rig = std::make_unique<Rig>();
+    rig->m.dividerCount = 0xFFF0;           // left by an earlier run
+    rig->place(0x0128, {0xE0, 0x04});       // LDH (DIV),A on pass 41
+    rig->place(0x012A, kSpin);
+    rig->run(43);
+    EXPECT_EQ(rig->pass(1).div, 0xFF);      // 0xFFF0 + 15
+    EXPECT_EQ(rig->pass(2).div, 0x00);      // wrapped to 0x0000
+    EXPECT_EQ(rig->pass(41).div, 0x02);     // 0x0027
+    EXPECT_EQ(rig->pass(42).div, 0x00);     // restarted from the store's 3 cycles
+    EXPECT_EQ(rig->m.dividerCount, 6);      // and the spin's 3
+    EXPECT_EQ(rig->m.lastWriteAddress, 0);
+}
+
+TEST(RunLoop, TacSelectsThePeriodOnlyWithBitsTwoAndZeroSet) {
+    constexpr uint32_t kUnchanged = 1234;
+    const struct {
+        uint8_t tac;
+        uint32_t period;
+    } cases[] = {{0x05, 0x10000}, {0x07, 0x1000}, {0xFD, 0x10000}, {0x04, kUnchanged},
+                 {0x06, kUnchanged}, {0x01, kUnchanged}, {0x03, kUnchanged}, {0x00, kUnchanged}};
+    for (const auto& c : cases) {
+        auto rig = std::make_unique<Rig>();
+        rig->m.timerPeriod = kUnchanged;
+        rig->m.memory[kTAC] = c.tac;
+        rig->run(1);
+        EXPECT_EQ(rig->m.timerPeriod, c.period) << "TAC " << int{c.tac};
+    }
+}
+
+TEST(RunLoop, TimerTicksWhenTheCountMeetsThePeriodExactly) {
+    auto rig = std::make_unique<Rig>();
+    rig->m.memory[kTAC] = 0x07;   // period 4096; NOPs make the count 15, 16, 17, ...
+    const uint64_t firstTick = passReaching(4096, 1);
+    rig->run(firstTick + 4096);
+    EXPECT_EQ(rig->pass(firstTick - 1).tima, 0);
+    EXPECT_EQ(rig->pass(firstTick).tima, 1);
+    EXPECT_EQ(rig->pass(firstTick + 4095).tima, 1);
+    EXPECT_EQ(rig->pass(firstTick + 4096).tima, 2);
+}
+
+TEST(RunLoop, TimerCountSteppingPastThePeriodNeverTicks) {
+    auto rig = std::make_unique<Rig>();
+    rig->m.memory[kTAC] = 0x07;
+    rig->place(0x0100, kSpin);   // 15 + 3k is never 4096
+    rig->run(30000);
+    EXPECT_EQ(rig->m.memory[kTIMA], 0);
+}
+
+TEST(RunLoop, TimerRequestFollowsOverflowOnlyWhileImeIsSet) {
+    const uint64_t firstTick = passReaching(4096, 1);
+    {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, {kEi});
+        rig->m.memory[kTAC] = 0x07;
+        rig->m.memory[kTIMA] = 0xFF;
+        rig->run(firstTick + 4096);
+        EXPECT_EQ(rig->pass(firstTick).tima, 0x00);
+        EXPECT_EQ(rig->pass(firstTick).interruptFlags & 0x04, 0x04);   // overflow raises it
+        EXPECT_EQ(rig->pass(firstTick + 4096).tima, 0x01);
+        EXPECT_EQ(rig->pass(firstTick + 4096).interruptFlags & 0x04, 0);   // the next tick withdraws it
+    }
+    {
+        auto rig = std::make_unique<Rig>();
+        rig->m.memory[kTAC] = 0x07;
+        rig->m.memory[kTIMA] = 0xFF;
+        rig->m.memory[kIF] = 0x00;
+        rig->run(firstTick);
+        EXPECT_EQ(rig->pass(firstTick).tima, 0x00);
+        EXPECT_EQ(rig->pass(firstTick).interruptFlags & 0x04, 0);   // no IME: left alone
+    }
+}
+
+TEST(RunLoop, FrameRateCaptionShowsTheFramesOfTheLastSecond) {
+    for (const bool fps : {true, false}) {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, kSpin);
+        rig->host.fps = fps;
+        rig->host.clockStep = 1;   // a millisecond per clock reading
+        rig->run(400000);
+        ASSERT_GE(rig->host.framesAtFpsQuery.size(), 3u);
+        if (!fps) {
+            EXPECT_TRUE(rig->host.captions.empty());
+            continue;
+        }
+        ASSERT_EQ(rig->host.captions.size(), rig->host.framesAtFpsQuery.size());
+        int previous = 0;
+        for (std::size_t i = 0; i < rig->host.captions.size(); ++i) {
+            const int framesThisSecond = rig->host.framesAtFpsQuery[i] - previous;
+            previous = rig->host.framesAtFpsQuery[i];
+            EXPECT_EQ(rig->host.captions[i], "Kestrel -" + std::to_string(framesThisSecond));
+        }
+    }
+}
+
+TEST(RunLoop, FrameCountRestartsEachSecondEvenWithoutACaption) {
+    auto rig = std::make_unique<Rig>();
+    rig->place(0x0100, kSpin);
+    rig->host.fps = false;
+    rig->host.clockStep = 1;
+    rig->host.onFpsQuery = [&] { rig->host.fps = true; };   // checked from the second window on
+    rig->run(200000);
+    ASSERT_GE(rig->host.framesAtFpsQuery.size(), 2u);
+    ASSERT_EQ(rig->host.captions.size(), rig->host.framesAtFpsQuery.size() - 1);
+    const auto& at = rig->host.framesAtFpsQuery;
+    EXPECT_EQ(rig->host.captions[0], "Kestrel -" + std::to_string(at[1] - at[0]));
+    EXPECT_TRUE(std::regex_match(rig->host.captions[0], std::regex("Kestrel -[1-9][0-9]*")));
+}
+
+TEST(RunLoop, VsyncBlocksUntilEachWindowsDeadline) {
+    const uint64_t thirdWindowEnds = passReaching(3 * kPacingWindowCycles, 3);
+    {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, kSpin);
+        rig->host.vsync = true;   // the clock stands still unless waited on
+        rig->run(thirdWindowEnds);
+        EXPECT_EQ(rig->host.waitDeadlines, (std::vector<uint32_t>{4, 8, 12}));
+        EXPECT_EQ(rig->host.clock, 12u);
+    }
+    {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, kSpin);
+        rig->host.vsync = false;
+        rig->run(thirdWindowEnds);
+        EXPECT_TRUE(rig->host.waitDeadlines.empty());
+        EXPECT_EQ(rig->host.clock, 0u);
+    }
+    {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, kSpin);
+        rig->host.vsync = true;
+        rig->host.clockStep = 5;   // emulation slower than the wall clock: nothing to wait for
+        rig->run(thirdWindowEnds);
+        EXPECT_TRUE(rig->host.waitDeadlines.empty());
+    }
+}
+
+TEST(RunLoop, PassLimitRunsExactlyThatManyPassesAndPumpsAfterTheLast) {
+    auto rig = std::make_unique<Rig>();
+    std::vector<uint16_t> pcAtPump;
+    rig->host.onPump = [&] { pcAtPump.push_back(rig->m.PC); };
+    const RunResult result = rig->run(1000);   // the clock stands still: no other pump
+    EXPECT_EQ(result.passes, 1000u);
+    EXPECT_EQ(rig->sampler.samples.size(), 1000u);
+    EXPECT_EQ(rig->m.PC, 0x0100 + 1000);
+    EXPECT_EQ(rig->m.running, 1);
+    EXPECT_EQ(pcAtPump, (std::vector<uint16_t>{0x0100 + 1000}));
+}
+
+TEST(RunLoop, PumpsAboutOnceAMillisecondAndStopsAtTheEndOfThePassThatClearsTheFlag) {
+    auto rig = std::make_unique<Rig>();
+    rig->host.clockStep = 1;
+    rig->host.onPump = [&] {
+        if (rig->host.pumps == 3) rig->m.running = 0;
+    };
+    const RunResult result = rig->run();
+    EXPECT_EQ(result.passes, 3 * kClockPollPasses);
+    EXPECT_EQ(rig->m.PC, 0x0100 + 3 * kClockPollPasses);   // that pass's instruction ran
+}
+
+TEST(RunLoop, RestartRequestStartsOverInPlace) {
+    auto rig = std::make_unique<Rig>();
+    rig->host.clockStep = 1;
+    rig->host.onPump = [&] {
+        if (rig->host.pumps == 1) rig->restart = true;
+    };
+    rig->run(100);
+    EXPECT_FALSE(rig->restart);
+    EXPECT_EQ(rig->pass(kClockPollPasses).pc, 0x0100 + kClockPollPasses - 1);
+    EXPECT_EQ(rig->pass(kClockPollPasses + 1).pc, 0x0100);
+    EXPECT_EQ(rig->host.console.size(), 4u);
+    EXPECT_EQ(rig->host.frames, 2);
+}
+
+TEST(RunLoop, InvalidOpcodeEndsTheLoopAfterItsPass) {
+    auto rig = std::make_unique<Rig>();
+    rig->place(0x0100, {0xCB, 0x37});
+    const RunResult result = rig->run();
+    EXPECT_EQ(result.passes, 1u);
+    EXPECT_EQ(rig->m.running, 0);
+    EXPECT_EQ(rig->m.PC, 0x0102);
+    EXPECT_EQ(rig->host.errors, (std::vector<std::string>{"error: Unknow opcode"}));
+    EXPECT_EQ(rig->host.console.back(), "00");
+}
+
+}  // namespace
+}  // namespace marlin
