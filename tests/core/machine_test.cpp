@@ -26,5 +26,29 @@ TEST(MemoryReset, CopiesRomClearsTheRestAndSetsPowerOnRegisters) {
     EXPECT_EQ(m.PC, 0x1234);
 }
 
+TEST(CpuRegisterReset, GivesThePostBootRegistersAndTouchesNothingElse) {
+    Machine m;
+    m.memory[0xC000] = 0x99;
+    m.IME = 1;
+    m.running = 0;
+    m.lastWriteAddress = 0xFF04;
+    m.dividerCount = 0x1234;
+    m.timerPeriod = 0x10000;
+    cpuRegisterReset(m);
+    EXPECT_EQ(AF(m), 0x01B0);
+    EXPECT_EQ(BC(m), 0x0013);
+    EXPECT_EQ(DE(m), 0x00D8);
+    EXPECT_EQ(HL(m), 0x014D);
+    EXPECT_EQ(m.SP, 0xFFFE);
+    EXPECT_EQ(m.PC, 0x0100);
+    EXPECT_EQ(m.instructionCycles, 15);
+    EXPECT_EQ(m.IME, 0);
+    EXPECT_EQ(m.running, 1);
+    EXPECT_EQ(m.memory[0xC000], 0x99);
+    EXPECT_EQ(m.lastWriteAddress, 0xFF04);
+    EXPECT_EQ(m.dividerCount, 0x1234);
+    EXPECT_EQ(m.timerPeriod, 0x10000u);
+}
+
 }  // namespace
 }  // namespace marlin
