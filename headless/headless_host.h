@@ -1,0 +1,61 @@
+// The host of a run without a window: console lines to standard output, the error
+// notice to standard error, the wall clock for pacing, and the stop conditions.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+#include "core/machine.h"
+
+namespace marlin::headless {
+
+struct HostSettings {
+    bool vsync = false;
+    bool echoConsole = true;       // console lines to standard output as they are added
+    bool keepConsole = false;      // remember them for the console file
+    uint64_t frameLimit = 0;       // stop the machine at this picture; 0 for never
+};
+
+class HeadlessHost final : public Host {
+public:
+    // `stopFlag` is raised from outside (a signal); the host stops the machine when it sees it.
+    HeadlessHost(Machine& m, const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag,
+                 std::FILE* out = stdout, std::FILE* err = stderr);
+
+    void pumpMessages() override;
+    void waitForMessages(uint32_t deadlineMs) override;
+    void setMainCaption(const std::string&) override {}
+    bool optionChecked(Option option) override { return option == Option::Vsync && settings_.vsync; }
+    uint32_t clockMs() override;
+    void consoleLine(const std::string& line) override;
+    void modalError(const std::string& text, const std::string& caption) override;
+    void presentFrame(const uint8_t* shades, uint8_t bgp) override;
+
+    uint64_t frames() const { return frames_; }
+    uint8_t lastBgp() const { return lastBgp_; }
+    bool stoppedAtError() const { return stoppedAtError_; }
+    // The console as it starts, then every line added.
+    const std::vector<std::string>& consoleLines() const { return console_; }
+
+private:
+    void stopIfAsked();
+
+    Machine& m_;
+    HostSettings settings_;
+    const volatile std::sig_atomic_t& stopFlag_;
+    std::FILE* out_;
+    std::FILE* err_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::vector<std::string> console_;
+    bool outputPending_ = false;
+    uint64_t frames_ = 0;
+    uint8_t lastBgp_ = 0;
+    bool stoppedAtError_ = false;
+};
+
+}  // namespace marlin::headless

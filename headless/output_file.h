@@ -1,0 +1,44 @@
+// An output file that appears whole or not at all: written under a temporary name
+// beside its destination, then renamed over it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace marlin::headless {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();   // an output never committed leaves nothing behind
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the temporary file, which proves that the destination's directory
+    // exists and takes new files. On failure `error` says why.
+    bool open(const std::string& path, std::string& error);
+
+    bool isOpen() const { return descriptor_ >= 0; }
+    int descriptor() const { return descriptor_; }
+    const std::string& path() const { return path_; }
+
+    // Appends all of `data`; on failure `error` says why.
+    bool write(const void* data, std::size_t size, std::string& error);
+
+    // Gives the file the usual permissions, flushes it to disk and renames it to its
+    // destination, replacing what was there.
+    bool commit(std::string& error);
+
+    // Removes the temporary file; the destination stays as it was.
+    void discard();
+
+private:
+    std::string path_;
+    std::string temporaryPath_;
+    int descriptor_ = -1;
+};
+
+// The message for a file that cannot be written, naming what it was for.
+std::string cannotWrite(const std::string& what, const std::string& path, const std::string& reason);
+
+}  // namespace marlin::headless

@@ -1,0 +1,151 @@
+#include "runner.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cart/header_report.h"
+#include "cart/rom_file.h"
+#include "core/run_loop.h"
+#include "headless_host.h"
+#include "output_file.h"
+#include "screenshot.h"
+#include "state_dump.h"
+#include "trace_writer.h"
+
+namespace marlin::headless {
+namespace {
+
+struct Output {
+    const char* what;            // for messages
+    const std::string* path;     // empty when not asked for
+    OutputFile file;
+};
+
+// Two names for the same existing file, or the same name twice.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// Refuses outputs that would collide with each other or overwrite the ROM, then
+// creates every temporary file so that nothing runs unless all can be written.
+bool openOutputs(std::vector<Output>& outputs, const std::string& romPath, std::FILE* err) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& output = outputs[i];
+        if (output.path->empty()) continue;
+        if (sameFile(*output.path, romPath)) {
+            std::fprintf(err, "marlin-headless: %s\n", cannotWrite(output.what, *output.path, "it is the ROM file").c_str());
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!outputs[j].path->empty() && sameFile(*outputs[j].path, *output.path)) {
+                std::fprintf(err, "marlin-headless: the %s and the %s would both be written to '%s'\n", outputs[j].what,
+                             output.what, output.path->c_str());
+                return false;
+            }
+        }
+    }
+    for (Output& output : outputs) {
+        if (output.path->empty()) continue;
+        std::string reason;
+        if (!output.file.open(*output.path, reason)) {
+            std::fprintf(err, "marlin-headless: %s\n", cannotWrite(output.what, *output.path, reason).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool commitWhole(Output& output, const std::string& contents, std::FILE* err) {
+    if (!output.file.isOpen()) return true;
+    std::string reason;
+    if (contents.empty()) {
+        reason = "it could not be encoded";
+    } else if (output.file.write(contents.data(), contents.size(), reason) && output.file.commit(reason)) {
+        return true;
+    }
+    output.file.discard();
+    std::fprintf(err, "marlin-headless: %s\n", cannotWrite(output.what, *output.path, reason).c_str());
+    return false;
+}
+
+std::string consoleText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::sig_atomic_t& stopFlag,
+                std::FILE* out, std::FILE* err) {
+    enum { kState, kScreenshot, kConsole, kTrace };
+    std::vector<Output> outputs(4);
+    outputs[kState].what = "state";
+    outputs[kState].path = &options.statePath;
+    outputs[kScreenshot].what = "screenshot";
+    outputs[kScreenshot].path = &options.screenshotPath;
+    outputs[kConsole].what = "console";
+    outputs[kConsole].path = &options.consolePath;
+    outputs[kTrace].what = "trace";
+    outputs[kTrace].path = &options.tracePath;
+    if (!openOutputs(outputs, options.romPath, err)) return kExitFailure;
+
+    HostSettings settings;
+    settings.vsync = options.vsync;
+    settings.echoConsole = !options.quiet;
+    settings.keepConsole = !options.consolePath.empty();
+    settings.frameLimit = options.frameLimit;
+    HeadlessHost host(m, settings, stopFlag, out, err);
+
+    // As the desktop program loads a ROM named on its command line, without a window.
+    cpuRegisterReset(m);
+    RomFile rom;
+    std::string error;
+    if (!rom.load(options.romPath, m, error)) {
+        std::fprintf(err, "marlin-headless: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    memoryReset(m);
+    reportHeader(m, host);
+
+    std::unique_ptr<TraceWriter> trace;
+    RunOptions run;
+    run.passLimit = options.instructionLimit;
+    if (outputs[kTrace].file.isOpen()) {
+        trace = std::make_unique<TraceWriter>(outputs[kTrace].file.descriptor());
+        run.observer = trace.get();
+    }
+    const RunResult result = runLoop(m, host, run);
+    rom.close();
+    std::fflush(out);
+
+    int status = host.stoppedAtError() ? kExitInvalidOpcode : kExitStopped;
+    // Each file on its own: one that fails does not keep the others from being written.
+    const auto failed = [&] { status = kExitFailure; };
+    if (!commitWhole(outputs[kState], stateJson(m, result.passes, host.frames()), err)) failed();
+    if (outputs[kScreenshot].file.isOpen()) {
+        const uint8_t bgp = host.frames() > 0 ? host.lastBgp() : m.memory[kBGP];
+        if (!commitWhole(outputs[kScreenshot], screenshotPng(m.shades.data(), bgp), err)) failed();
+    }
+    if (!commitWhole(outputs[kConsole], consoleText(host.consoleLines()), err)) failed();
+    if (trace) {
+        std::string reason;
+        if (!trace->finish(reason) || !outputs[kTrace].file.commit(reason)) {
+            outputs[kTrace].file.discard();
+            std::fprintf(err, "marlin-headless: %s\n", cannotWrite("trace", options.tracePath, reason).c_str());
+            failed();
+        }
+    }
+    return status;
+}
+
+}  // namespace marlin::headless

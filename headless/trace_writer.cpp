@@ -1,0 +1,91 @@
+#include "trace_writer.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace marlin::headless {
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kFlushAt = kBufferSize - kTraceLineLength;
+
+constexpr char kTemplate[] = "A:.. F:.. B:.. C:.. D:.. E:.. H:.. L:.. SP:.... PC:.... PCMEM:..,..,..,..\n";
+static_assert(sizeof kTemplate - 1 == kTraceLineLength);
+
+// Where each field's digits go in the template.
+enum Offset : std::size_t {
+    kA = 2, kF = 7, kB = 12, kC = 17, kD = 22, kE = 27, kH = 32, kL = 37,
+    kSP = 43, kPC = 51, kMem0 = 62, kMem1 = 65, kMem2 = 68, kMem3 = 71,
+};
+static_assert(kTemplate[kA - 1] == ':' && kTemplate[kL - 1] == ':' && kTemplate[kSP - 1] == ':' &&
+              kTemplate[kPC - 1] == ':' && kTemplate[kMem0 - 1] == ':' && kTemplate[kMem3 - 1] == ',');
+
+// The two upper-case digits of every byte, looked up rather than computed.
+constexpr auto kHexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t v = 0; v < 256; ++v) pairs[v] = {digits[v >> 4], digits[v & 0xF]};
+    return pairs;
+}();
+
+inline void put2(char* out, uint8_t value) { std::memcpy(out, kHexPairs[value].data(), 2); }
+inline void put4(char* out, uint16_t value) {
+    put2(out, static_cast<uint8_t>(value >> 8));
+    put2(out + 2, static_cast<uint8_t>(value));
+}
+
+}  // namespace
+
+void formatTraceLine(const Machine& m, char* out) {
+    std::memcpy(out, kTemplate, kTraceLineLength);
+    put2(out + kA, m.A);
+    put2(out + kF, m.F);
+    put2(out + kB, m.B);
+    put2(out + kC, m.C);
+    put2(out + kD, m.D);
+    put2(out + kE, m.E);
+    put2(out + kH, m.H);
+    put2(out + kL, m.L);
+    put4(out + kSP, m.SP);
+    put4(out + kPC, m.PC);
+    const auto at = [&](int offset) { return m.memory[static_cast<uint16_t>(m.PC + offset)]; };
+    put2(out + kMem0, at(0));
+    put2(out + kMem1, at(1));
+    put2(out + kMem2, at(2));
+    put2(out + kMem3, at(3));
+}
+
+TraceWriter::TraceWriter(int descriptor) : descriptor_(descriptor), buffer_(new char[kBufferSize]) {}
+
+void TraceWriter::beforeInstruction(const Machine& m) {
+    formatTraceLine(m, buffer_.get() + used_);
+    used_ += kTraceLineLength;
+    if (used_ > kFlushAt) flush();
+}
+
+void TraceWriter::flush() {
+    const char* data = buffer_.get();
+    std::size_t left = used_;
+    used_ = 0;
+    while (left > 0 && writeError_ == 0) {
+        const ssize_t count = ::write(descriptor_, data, left);
+        if (count < 0) {
+            if (errno != EINTR) writeError_ = errno;
+            continue;
+        }
+        data += count;
+        left -= static_cast<std::size_t>(count);
+    }
+}
+
+bool TraceWriter::finish(std::string& error) {
+    flush();
+    if (writeError_ == 0) return true;
+    error = std::strerror(writeError_);
+    return false;
+}
+
+}  // namespace marlin::headless

@@ -1,0 +1,38 @@
+// The instruction trace: one line per instruction, written before it executes, in
+// the layout that log-comparison tools read:
+//   A:01 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:0100 PCMEM:00,C3,13,02
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "core/run_loop.h"
+
+namespace marlin::headless {
+
+constexpr std::size_t kTraceLineLength = 74;   // newline included
+
+// Formats the line for the instruction at PC into `out` (kTraceLineLength bytes).
+// PCMEM is the four bytes from PC, the address wrapping past 0xFFFF.
+void formatTraceLine(const Machine& m, char* out);
+
+// Collects lines in a large buffer and writes it to a file descriptor in big blocks.
+// A write error stops the writing; finish() reports it.
+class TraceWriter final : public InstructionObserver {
+public:
+    explicit TraceWriter(int descriptor);
+    void beforeInstruction(const Machine& m) override;
+    // Writes what is buffered; false with `error` if any write failed.
+    bool finish(std::string& error);
+
+private:
+    void flush();
+
+    int descriptor_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    int writeError_ = 0;
+};
+
+}  // namespace marlin::headless
