@@ -1,0 +1,163 @@
+// The console window: the log it keeps, and the commands typed into its field.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+#include <memory>
+
+#include "application.h"
+#include "debug/console_dlg.h"
+#include "desktop_fixture.h"
+
+using marlin::testing::ModalDismisser;
+
+namespace {
+
+// Types `keys` into the field; '\r' is the Enter key, '\b' Backspace.
+void type(QLineEdit* field, const QString& keys) {
+    for (QChar key : keys) {
+        if (key == '\r') {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (key == '\b') {
+            QTest::keyClick(field, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(field, key.toLatin1());
+        }
+    }
+}
+
+const QStringList kBanner{"Kestrel Console:", ""};
+const QString kHelpLine = "Command: clear, save, help";
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class ConsoleTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TConsoleDlg> console_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString startFolder_;
+
+private slots:
+    void init() {
+        // save writes into the working directory: give each test its own.
+        startFolder_ = QDir::currentPath();
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(folder_->path()));
+        console_ = std::make_unique<TConsoleDlg>();
+        ConsoleDlg = console_.get();
+    }
+    void cleanup() {
+        ConsoleDlg = nullptr;
+        console_.reset();
+        QDir::setCurrent(startFolder_);
+        folder_.reset();
+    }
+
+    void startsWithBannerAndPrompt() {
+        QCOMPARE(console_->windowTitle(), QString("Console@null"));
+        QVERIFY(console_->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(!console_->isVisible());
+        QCOMPARE(console_->lines(), kBanner);
+        QCOMPARE(console_->Edit1->text(), QString("Enter"));
+        const QPalette colours = console_->Console->palette();
+        QCOMPARE(colours.color(QPalette::Base), QColor(0x29, 0x4B, 0x4A));
+        QCOMPARE(colours.color(QPalette::Text), QColor(0xF4, 0xDD, 0xB3));
+        QVERIFY(console_->Console->wordWrapMode() != QTextOption::NoWrap);
+        QVERIFY(!console_->Console->isReadOnly());
+    }
+
+    // A command runs at the key press after it was typed, whichever key that is.
+    void keyPressSemantics_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("first key replaces the prompt") << "h" << "h" << kBanner;
+        QTest::newRow("help then Enter") << "help\r" << "" << kBanner + QStringList{kHelpLine};
+        QTest::newRow("help then space") << "help " << "help " << kBanner + QStringList{kHelpLine};
+        QTest::newRow("help then Backspace") << "help\b" << "hel" << kBanner + QStringList{kHelpLine};
+        QTest::newRow("help runs on every key press") << "help\r\rhelp\r"
+                                                      << "" << kBanner + QStringList{kHelpLine, kHelpLine};
+        QTest::newRow("case matters") << "Help\r" << "" << kBanner;
+        QTest::newRow("no trimming") << " help\r" << "" << kBanner;
+        QTest::newRow("not yet run: no key after it") << "help" << "help" << kBanner;
+        QTest::newRow("clear empties everything") << "clear\r" << "" << QStringList{};
+        QTest::newRow("clear then help") << "clear\rhelp\r" << "" << QStringList{kHelpLine};
+        QTest::newRow("Enter in an empty field") << "\b\r\r" << "" << kBanner;
+    }
+    void keyPressSemantics() {
+        QFETCH(QString, keys);
+        QFETCH(QString, field);
+        QFETCH(QStringList, log);
+        type(console_->Edit1, keys);
+        QCOMPARE(console_->Edit1->text(), field);
+        QCOMPARE(console_->lines(), log);
+    }
+
+    void saveWritesEveryLineEndedByCrLf() {
+        console_->addLine("CPU is Running...");
+        console_->addLine(std::string("\xE9\x01", 2));   // 8-bit bytes go out as they came in
+        type(console_->Edit1, "save\b");
+        QCOMPARE(console_->Edit1->text(), QString("sav"));
+        QCOMPARE(fileBytes("log.txt"), QByteArray("Kestrel Console:\r\n\r\nCPU is Running...\r\n\xE9\x01\r\n"));
+        QCOMPARE(console_->lines().size(), 4);   // nothing added to confirm
+
+        // An emptied log writes an empty file over the old one.
+        console_->Edit1->clear();
+        type(console_->Edit1, "clear\rsave\r");
+        QCOMPARE(fileBytes("log.txt"), QByteArray());
+    }
+
+    void logThatCannotBeWrittenIsShownAndChangesNothing() {
+        QVERIFY(QDir().mkdir("log.txt"));
+        console_->addLine("halt");
+        ModalDismisser dismisser;
+        type(console_->Edit1, "save\r");
+        QCOMPARE(dismisser.seen.size(), std::size_t{1});
+        QCOMPARE(dismisser.seen[0].title, QString("Kestrel"));
+        QVERIFY2(dismisser.seen[0].text.contains("log.txt") && dismisser.seen[0].text.contains("directory"),
+                 qPrintable(dismisser.seen[0].text));
+        QCOMPARE(console_->Edit1->text(), QString("save"));
+        QCOMPARE(console_->lines(), kBanner + QStringList{"halt"});
+
+        // Every further key tries again, until the way is clear.
+        type(console_->Edit1, "\b");
+        QCOMPARE(dismisser.seen.size(), std::size_t{2});
+        QCOMPARE(console_->Edit1->text(), QString("save"));
+        QVERIFY(QDir().rmdir("log.txt"));
+        type(console_->Edit1, "\b");
+        QCOMPARE(console_->Edit1->text(), QString("sav"));
+        QCOMPARE(fileBytes("log.txt"), QByteArray("Kestrel Console:\r\n\r\nhalt\r\n"));
+    }
+
+    void linesAddedWhileHiddenAreAllThereWhenShown() {
+        constexpr int kLines = 200000;
+        for (int i = 0; i < kLines; ++i) console_->addLine(i % 2 ? "halt" : "daa");
+        // Hidden, the text box is left alone: the lines wait in the buffer.
+        QCOMPARE(console_->Console->document()->blockCount(), 2);
+        console_->show();
+        QCOMPARE(console_->Console->document()->blockCount(), 2 + kLines);
+        const QStringList lines = console_->lines();
+        QCOMPARE(lines[2], QString("daa"));
+        QCOMPARE(lines.last(), QString("halt"));
+
+        // Shown, new lines reach the text box shortly, without anyone asking.
+        console_->addLine("Reset");
+        QTRY_COMPARE(console_->Console->document()->lastBlock().text(), QString("Reset"));
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    ConsoleTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "console_test.moc"

@@ -1,0 +1,44 @@
+#include "lcd_view.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "core/palette.h"
+
+TLcdView::TLcdView(QWidget* parent)
+    : QWidget(parent), picture_(marlin::kScreenWidth, marlin::kScreenHeight, QImage::Format_RGB32) {
+    setObjectName("LCD");
+    setFixedSize(marlin::kScreenWidth, marlin::kScreenHeight);
+    picture_.fill(Qt::black);
+}
+
+void TLcdView::present(const uint8_t* shades, uint8_t bgp) {
+    std::copy_n(shades, shades_.size(), shades_.begin());
+    bgp_ = bgp;
+    hasFrame_ = true;
+    pictureStale_ = true;
+    update();
+}
+
+void TLcdView::colourPicture() {
+    if (!pictureStale_) return;
+    pictureStale_ = false;
+    for (int y = 0; y < marlin::kScreenHeight; ++y) {
+        marlin::paintShades(shades_.data() + y * marlin::kScreenWidth, marlin::kScreenWidth, bgp_,
+                            reinterpret_cast<uint32_t*>(picture_.scanLine(y)));
+    }
+}
+
+const QImage& TLcdView::picture() {
+    colourPicture();
+    return picture_;
+}
+
+void TLcdView::paintEvent(QPaintEvent*) {
+    // Until the first frame the main window's black background shows.
+    if (!hasFrame_) return;
+    colourPicture();
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
+}

@@ -1,0 +1,27 @@
+// Marlin, the desktop program: the application, its eight windows, and the event loop.
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "application.h"
+#include "main_window.h"
+#include "app_windows.h"
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    try {
+        createWindows();
+        // Qt has taken its own options out of argv, so the first one left names the ROM.
+        if (argc > 1) Form1->setCommandLineRom(std::string(argv[1]));
+        Form1->show();
+        app.exec();
+    } catch (const std::exception& error) {
+        TApplication::showException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        TApplication::showException(QString());
+    }
+    destroyWindows();
+    return 0;
+}

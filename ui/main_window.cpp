@@ -1,0 +1,178 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include "about_box.h"
+#include "cart/header_report.h"
+#include "debug/console_dlg.h"
+#include "debug/memory_dlg.h"
+#include "debug/register_dlg.h"
+#include "debug/tilemap_dlg.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName("Form1");
+    setWindowTitle("Marlin");
+
+    LCD = new TLcdView(this);
+    QPalette black = LCD->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    LCD->setPalette(black);
+    LCD->setAutoFillBackground(true);
+    setCentralWidget(LCD);
+    createMenus();
+    // The window wraps the 160x144 picture and the menu bar, and cannot be resized.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(208, 175);
+
+    OpenROM1 = new QFileDialog(this, QString(), QString(),
+                               "GameBoy Files (*.gb *.bin);;All files (*)");
+    OpenROM1->setObjectName("OpenROM1");
+    OpenROM1->setFileMode(QFileDialog::ExistingFile);
+    OpenROM1->setAcceptMode(QFileDialog::AcceptOpen);
+
+    chooseRomFile = [this](const QString& folder) { return runOpenDialog(folder); };
+    terminateApplication = [] { QCoreApplication::exit(0); };
+
+    host_ = std::make_unique<QtHost>(*this, *FPS1, *Vsync1, *LCD);
+    session_ = std::make_unique<RomSession>(marlin::machine, *host_);
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+QString TForm1::runOpenDialog(const QString& folder) {
+    OpenROM1->setDirectory(folder);
+    OpenROM1->selectNameFilter(OpenROM1->nameFilters().constFirst());
+    if (OpenROM1->exec() != QDialog::Accepted || OpenROM1->selectedFiles().isEmpty()) return QString();
+    return OpenROM1->selectedFiles().constFirst();
+}
+
+void TForm1::OpenROM1CanClose(const QString& chosenFile) {
+    // The next open dialog starts in the folder of the file just chosen.
+    romFolder_ = QFileInfo(chosenFile).absolutePath();
+}
+
+void TForm1::loadAndRun(const std::string& path, bool fromMenu) {
+    std::string error;
+    if (!session_->read(path, error)) {
+        host_->consoleLine(error);
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromLocal8Bit(error),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    const QString name = QFile::decodeName(QByteArray::fromStdString(marlin::fileNameOf(path)));
+    setWindowTitle("Kestrel - " + name);
+    marlin::memoryReset(marlin::machine);
+    marlin::reportHeader(marlin::machine, *host_);
+    if (fromMenu) host_->consoleLine("Initializing Memory...");
+    ConsoleDlg->setWindowTitle("Console@" + name);
+    // Only a ROM opened from the menu can be reset from it.
+    Reset->setEnabled(fromMenu);
+    session_->run();
+}
+
+void TForm1::Open1Click() {
+    const QString chosen = chooseRomFile(romFolder_);
+    if (chosen.isEmpty()) return;
+    OpenROM1CanClose(chosen);
+    loadAndRun(QFile::encodeName(chosen).toStdString(), true);
+}
+
+void TForm1::ResetClick() {
+    host_->consoleLine("Reset");
+    host_->consoleLine("Initializing Memory...");
+    marlin::memoryReset(marlin::machine);
+    session_->run();
+}
+
+void TForm1::Exit1Click() {
+    session_->stop();
+    terminateApplication();
+}
+
+void TForm1::x1Click() {
+    FullScreen->setChecked(false);
+    FullScreen1->setChecked(false);
+    x2->setChecked(false);
+    x3->setChecked(false);
+    x4->setChecked(false);
+    x1->setChecked(true);
+}
+
+void TForm1::x2Click() {}
+void TForm1::FullScreenClick() {}
+void TForm1::FullScreen1Click() {}
+
+void TForm1::FPS1Click() {
+    if (FPS1->isChecked()) {
+        host_->consoleLine("Enable show FPS");
+    } else {
+        setWindowTitle("Kestrel");
+    }
+}
+
+void TForm1::Vsync1Click() {
+    if (Vsync1->isChecked()) host_->consoleLine("Enable vsync");
+}
+
+void TForm1::Console1Click() {
+    ConsoleDlg->show();
+    ConsoleDlg->raise();
+    ConsoleDlg->activateWindow();
+}
+
+void TForm1::Register1Click() { RegisterDlg->showRegisters(); }
+void TForm1::Memory1Click() { SMemory->dump(memoryDumpAddress); }
+void TForm1::Tilemap1Click() { TilemapDlg->drawTiles(); }
+void TForm1::About1Click() { AboutBox->exec(); }
+
+void TForm1::FormShow() {
+    marlin::cpuRegisterReset(marlin::machine);
+    romFolder_ = QCoreApplication::applicationDirPath();
+    if (!commandLineRom_) return;
+    loadAndRun(*commandLineRom_, false);
+}
+
+void TForm1::FormClose() {
+    session_->stop();
+    // The other windows may still be open; the program ends with this one all the same.
+    terminateApplication();
+}
+
+void TForm1::FormDestroy() {}
+void TForm1::FormKeyDown(QKeyEvent*) {}
+void TForm1::FormKeyUp(QKeyEvent*) {}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // Queued, so that a ROM named on the command line runs from inside the event loop,
+    // where Exit's request to end the program takes effect.
+    QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    FormKeyDown(event);
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent* event) {
+    FormKeyUp(event);
+    QMainWindow::keyReleaseEvent(event);
+}

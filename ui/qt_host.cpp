@@ -1,0 +1,63 @@
+#include "qt_host.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <chrono>
+
+#include "debug/console_dlg.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+}  // namespace
+
+QtHost::QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TLcdView& lcd)
+    : mainWindow_(mainWindow), fps_(fps), vsync_(vsync), lcd_(lcd) {
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+}
+
+void QtHost::pumpMessages() { QCoreApplication::processEvents(); }
+
+void QtHost::waitForMessages(uint32_t deadlineMs) {
+    const Clock::time_point now = Clock::now();
+    const int64_t nowMs = duration_cast<milliseconds>(now.time_since_epoch()).count();
+    // The deadline is in the 32-bit wrapping milliseconds of clockMs(); widen it back.
+    const int32_t aheadMs = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(nowMs));
+    const Clock::time_point deadline{milliseconds(nowMs + aheadMs)};
+    if (deadline <= now) {
+        pumpMessages();
+        return;
+    }
+    // Rounded up, so that the clock has reached the deadline when the timer fires.
+    const auto wait = duration_cast<milliseconds>(deadline - now + milliseconds(1) - Clock::duration(1));
+    wakeTimer_.start(wait);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wakeTimer_.stop();
+}
+
+void QtHost::setMainCaption(const std::string& text) { mainWindow_.setWindowTitle(QString::fromLatin1(text)); }
+
+bool QtHost::optionChecked(marlin::Option option) {
+    return option == marlin::Option::Fps ? fps_.isChecked() : vsync_.isChecked();
+}
+
+uint32_t QtHost::clockMs() {
+    return static_cast<uint32_t>(duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+void QtHost::consoleLine(const std::string& line) {
+    if (ConsoleDlg) ConsoleDlg->addLine(line);
+}
+
+void QtHost::modalError(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(caption), QString::fromLatin1(text), QMessageBox::Ok,
+                    &mainWindow_);
+    box.exec();
+}
+
+void QtHost::presentFrame(const uint8_t* shades, uint8_t bgp) { lcd_.present(shades, bgp); }

@@ -1,0 +1,33 @@
+// The desktop program's side of the emulation core: Qt's event loop, the main
+// window's caption, check marks and picture, the console, and a steady clock.
+#pragma once
+
+#include <QAction>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/host.h"
+#include "lcd_view.h"
+
+class QtHost final : public marlin::Host {
+public:
+    QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TLcdView& lcd);
+
+    void pumpMessages() override;
+    // Sleeps in the event loop until an event arrives or a precise timer armed for
+    // the deadline fires: waiting for the pacing window's end costs no CPU.
+    void waitForMessages(uint32_t deadlineMs) override;
+    void setMainCaption(const std::string& text) override;
+    bool optionChecked(marlin::Option option) override;
+    uint32_t clockMs() override;
+    void consoleLine(const std::string& line) override;
+    void modalError(const std::string& text, const std::string& caption) override;
+    void presentFrame(const uint8_t* shades, uint8_t bgp) override;
+
+private:
+    QWidget& mainWindow_;
+    const QAction& fps_;
+    const QAction& vsync_;
+    TLcdView& lcd_;
+    QTimer wakeTimer_;
+};

@@ -1,0 +1,30 @@
+#include "rom_session.h"
+
+#include "core/run_loop.h"
+
+RomSession::RomSession(marlin::Machine& machine, marlin::Host& host) : machine_(machine), host_(host) {}
+
+bool RomSession::read(const std::string& path, std::string& error) { return file_.load(path, machine_, error); }
+
+void RomSession::run() {
+    if (activeLoops_ >= kMaxActiveLoops) {
+        restartRequest_ = true;
+        return;
+    }
+    // A request left by a loop that has since stopped belongs to nobody.
+    restartRequest_ = false;
+    marlin::RunOptions options;
+    options.restartRequest = &restartRequest_;
+
+    struct Level {
+        int& count;
+        explicit Level(int& c) : count(c) { ++count; }
+        ~Level() { --count; }
+    } level(activeLoops_);
+    lastRunPasses_ = marlin::runLoop(machine_, host_, options).passes;
+}
+
+void RomSession::stop() {
+    machine_.running = 0;
+    file_.close();
+}
