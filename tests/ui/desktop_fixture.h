@@ -91,7 +91,7 @@ inline QString writeRom(const QDir& folder, const QString& name, std::initialize
 }
 
 // Runs `action` from inside the event handling after `ms` milliseconds: while a ROM
-// runs, that is between two of its instructions.
-inline void after(int ms, std::function<void()> action) { QTimer::singleShot(ms, std::move(action)); }
+// runs, that is between two of its instructions. Dropped if the windows go first.
+inline void after(int ms, std::function<void()> action) { QTimer::singleShot(ms, Form1, std::move(action)); }
 
 }  // namespace marlin::testing

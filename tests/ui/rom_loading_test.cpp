@@ -1,0 +1,309 @@
+// Loading and running ROMs: from the command line, by File, Open, and by Reset;
+// nested run loops, Exit and closing from inside them, and the invalid-opcode box.
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+#include "application.h"
+#include "cart/header_report.h"
+#include "debug/console_dlg.h"
+#include "desktop_fixture.h"
+
+using marlin::machine;
+using marlin::testing::after;
+using marlin::testing::Desktop;
+using marlin::testing::ModalDismisser;
+using marlin::testing::writeRom;
+
+namespace {
+
+const std::initializer_list<uint8_t> kLoop = {0x18, 0xFE};   // JR -2, forever
+const std::initializer_list<uint8_t> kUnknownOpcode = {0xD3};
+
+const QStringList kRunLoopEntry{"Initializing Register...", "CPU is Running..."};
+
+QStringList consoleTail(int count) {
+    const QStringList lines = ConsoleDlg->lines();
+    return lines.mid(lines.size() - count);
+}
+
+// Whatever happens, the ROM stops after a while, so that a failing test cannot hang.
+class Watchdog {
+public:
+    explicit Watchdog(int ms) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] { Form1->Exit1->trigger(); });
+        timer_.start(ms);
+    }
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+class RomLoadingTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    QDir dir_;
+
+    // Shows the main window and lets its start-up handler run, with no ROM named.
+    void showIdle() {
+        Form1->show();
+        QCoreApplication::processEvents();
+    }
+    void answerOpenWith(const QString& path, QStringList* foldersAsked = nullptr) {
+        Form1->chooseRomFile = [path, foldersAsked](const QString& folder) {
+            if (foldersAsked) *foldersAsked << folder;
+            return path;
+        };
+    }
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        dir_ = QDir(folder_->path());
+        desktop_ = std::make_unique<Desktop>();
+    }
+    void cleanup() {
+        desktop_.reset();
+        folder_.reset();
+    }
+
+    void commandLineRomRunsOnceTheEventLoopRuns() {
+        Form1->setCommandLineRom(writeRom(dir_, "demo.gb", kLoop).toStdString());
+        QString caption, consoleCaption;
+        bool resetEnabled = true, fileHeld = false;
+        after(50, [&] {
+            caption = Form1->windowTitle();
+            consoleCaption = ConsoleDlg->windowTitle();
+            resetEnabled = Form1->Reset->isEnabled();
+            fileHeld = Form1->session().fileHeld();
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        Form1->show();
+        QCOMPARE(desktop_->terminations, 0);   // nothing runs before the event loop does
+        QTRY_COMPARE(desktop_->terminations, 1);
+
+        QCOMPARE(caption, QString("Kestrel - demo.gb"));
+        QCOMPARE(consoleCaption, QString("Console@demo.gb"));
+        QVERIFY(!resetEnabled);
+        QVERIFY(fileHeld);
+        QStringList expected{"Kestrel Console:", ""};
+        for (const std::string& line : marlin::headerReportLines(machine)) expected << QString::fromStdString(line);
+        expected << kRunLoopEntry;   // no "Initializing Memory..." from the command line
+        QCOMPARE(ConsoleDlg->lines(), expected);
+        QCOMPARE(machine.PC, uint16_t{0x100});
+        QVERIFY(!machine.running);
+        QVERIFY(!Form1->session().fileHeld());
+        QCOMPARE(Form1->session().activeLoops(), 0);
+    }
+
+    void openRunsTheChosenFileAndRemembersItsFolder() {
+        showIdle();
+        QStringList foldersAsked;
+        answerOpenWith(writeRom(dir_, "demo.gb", kLoop), &foldersAsked);
+        after(50, [] { Form1->Exit1->trigger(); });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(foldersAsked, QStringList{QCoreApplication::applicationDirPath()});
+        QCOMPARE(Form1->romFolder(), dir_.absolutePath());
+        QCOMPARE(Form1->windowTitle(), QString("Kestrel - demo.gb"));
+        QCOMPARE(ConsoleDlg->windowTitle(), QString("Console@demo.gb"));
+        QVERIFY(Form1->Reset->isEnabled());
+        QCOMPARE(consoleTail(3), QStringList{"Initializing Memory..."} + kRunLoopEntry);
+        QCOMPARE(desktop_->terminations, 1);
+
+        // Cancelled: the dialog was asked to start in the remembered folder, and nothing else happens.
+        const int lines = ConsoleDlg->lines().size();
+        answerOpenWith(QString(), &foldersAsked);
+        Form1->Open1->trigger();
+        QCOMPARE(foldersAsked.last(), dir_.absolutePath());
+        QCOMPARE(ConsoleDlg->lines().size(), lines);
+    }
+
+    void fileThatCannotBeReadIsReportedAndChangesNothing() {
+        showIdle();
+        ModalDismisser dismisser;
+        const QString missing = dir_.filePath("missing.gb");
+
+        // Idle: no caption changes, no memory reset, no run.
+        machine.memory[0xC000] = 0x77;
+        answerOpenWith(missing);
+        Form1->Open1->trigger();
+        QCOMPARE(dismisser.seen.size(), std::size_t{1});
+        QVERIFY(dismisser.seen[0].text.contains("missing.gb"));
+        QCOMPARE(ConsoleDlg->lines().last(), dismisser.seen[0].text);
+        QCOMPARE(Form1->windowTitle(), QString("Marlin"));
+        QCOMPARE(ConsoleDlg->windowTitle(), QString("Console@null"));
+        QCOMPARE(machine.memory[0xC000], uint8_t{0x77});
+        QVERIFY(!Form1->Reset->isEnabled());
+
+        // While a ROM runs: it goes on running, from the same file.
+        answerOpenWith(writeRom(dir_, "a.gb", kLoop));
+        int loopsAfterFailure = -1;
+        bool stillHeld = false;
+        after(40, [&] {
+            answerOpenWith(missing);
+            Form1->Open1->trigger();
+            loopsAfterFailure = Form1->session().activeLoops();
+            stillHeld = Form1->session().fileHeld();
+        });
+        after(80, [] { Form1->Exit1->trigger(); });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+        QCOMPARE(dismisser.seen.size(), std::size_t{2});
+        QCOMPARE(loopsAfterFailure, 1);
+        QVERIFY(stillHeld);
+        QCOMPARE(Form1->windowTitle(), QString("Kestrel - a.gb"));
+        QCOMPARE(ConsoleDlg->windowTitle(), QString("Console@a.gb"));
+    }
+
+    void resetNestsRunLoopsAndExitEndsThemAll() {
+        showIdle();
+        const QString path = writeRom(dir_, "demo.gb", kLoop);
+        answerOpenWith(path);
+        int deepest = 0;
+        uint8_t workRamAfterReset = 0xFF, codeAfterReset = 0;
+        after(30, [&] {
+            machine.memory[0xC000] = 0x55;
+            writeRom(dir_, "demo.gb", {0x00});   // Reset does not read the file again
+            Form1->Reset->trigger();
+        });
+        after(60, [&] {
+            workRamAfterReset = machine.memory[0xC000];
+            codeAfterReset = machine.memory[0x100];
+            Form1->Reset->trigger();
+        });
+        after(90, [&] {
+            deepest = Form1->session().activeLoops();
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(deepest, 3);
+        QCOMPARE(workRamAfterReset, uint8_t{0});
+        QCOMPARE(codeAfterReset, uint8_t{0x18});
+        QCOMPARE(consoleTail(8), (QStringList{"Reset", "Initializing Memory..."} + kRunLoopEntry +
+                                  QStringList{"Reset", "Initializing Memory..."} + kRunLoopEntry));
+        QCOMPARE(desktop_->terminations, 1);
+        QCOMPARE(Form1->session().activeLoops(), 0);
+        QVERIFY(!Form1->session().fileHeld());
+    }
+
+    void atTheDepthBoundResetRestartsTheInnermostLoop() {
+        showIdle();
+        // A hundred HALTs, each logging "halt", then a jump back: whatever the old
+        // program ran after the reset would show in the log.
+        std::vector<uint8_t> code(100, 0x76);
+        code.insert(code.end(), {0x18, 0x9A});
+        QByteArray rom(0x8000, '\0');
+        std::copy(code.begin(), code.end(), rom.begin() + 0x100);
+        QFile file(dir_.filePath("halts.gb"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(rom) == rom.size());
+        file.close();
+        answerOpenWith(file.fileName());
+
+        constexpr int kResets = RomSession::kMaxActiveLoops;   // one more than nesting allows
+        int deepest = 0;
+        for (int i = 1; i <= kResets; ++i) {
+            after(10 + 5 * i, [&] {
+                deepest = std::max(deepest, Form1->session().activeLoops());
+                Form1->Reset->trigger();
+            });
+        }
+        int loopsAtEnd = 0;
+        after(10 + 5 * kResets + 30, [&] {
+            loopsAtEnd = Form1->session().activeLoops();
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(20000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(deepest, RomSession::kMaxActiveLoops);
+        QCOMPARE(loopsAtEnd, RomSession::kMaxActiveLoops);
+        const QStringList lines = ConsoleDlg->lines();
+        QCOMPARE(lines.count("Reset"), kResets);
+        QCOMPARE(lines.count("Initializing Register..."), 1 + kResets);
+        for (qsizetype at = lines.indexOf("Initializing Memory..."); at >= 0;
+             at = lines.indexOf("Initializing Memory...", at + 1)) {
+            QCOMPARE(lines.mid(at + 1, 2), kRunLoopEntry);
+        }
+        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(desktop_->terminations, 1);
+    }
+
+    void unknownOpcodeWaitsForItsBoxThenStops() {
+        showIdle();
+        answerOpenWith(writeRom(dir_, "bad.gb", kUnknownOpcode));
+        ModalDismisser dismisser;
+        uint16_t pcWhileOpen = 0;
+        dismisser.whileOpen = [&](QWidget*) { pcWhileOpen = machine.PC; };
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(dismisser.seen.size(), std::size_t{1});
+        QCOMPARE(dismisser.seen[0].title, QString("error"));
+        QCOMPARE(dismisser.seen[0].text, QString("Unknow opcode"));
+        QCOMPARE(dismisser.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(pcWhileOpen, uint16_t{0x100});
+        QCOMPARE(consoleTail(2), (QStringList{"00", "00"}));   // the two bytes before the opcode
+        QVERIFY(!machine.running);
+        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(desktop_->terminations, 0);
+        QVERIFY(Form1->session().fileHeld());   // stopped, not ended: Reset may run it again
+    }
+
+    void closingTheMainWindowEndsEverything() {
+        showIdle();
+        Form1->Console1->trigger();
+        QVERIFY(ConsoleDlg->isVisible());
+        answerOpenWith(writeRom(dir_, "demo.gb", kLoop));
+        after(30, [] { Form1->Reset->trigger(); });
+        after(60, [] { Form1->close(); });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+        QCOMPARE(desktop_->terminations, 1);
+        QCOMPARE(Form1->session().activeLoops(), 0);
+        QVERIFY(!Form1->session().fileHeld());
+    }
+
+    void exitWithNoRomEndsTheProgram() {
+        showIdle();
+        Form1->Exit1->trigger();
+        QCOMPARE(desktop_->terminations, 1);
+        QVERIFY(!Form1->session().fileHeld());
+    }
+
+    void frameRateShowsInTheCaptionOnceASecond() {
+        showIdle();
+        answerOpenWith(writeRom(dir_, "demo.gb", kLoop));
+        QString withFps, withoutFps;
+        after(1300, [&] {
+            withFps = Form1->windowTitle();
+            Form1->FPS1->trigger();
+        });
+        after(2600, [&] {
+            withoutFps = Form1->windowTitle();
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+        QVERIFY2(QRegularExpression("^Kestrel -[1-9][0-9]*$").match(withFps).hasMatch(), qPrintable(withFps));
+        QCOMPARE(withoutFps, QString("Kestrel"));
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    RomLoadingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "rom_loading_test.moc"
