@@ -43,17 +43,12 @@ inline bool condition(const Machine& m, unsigned code) {
     }
 }
 
-inline uint8_t& registerByCode(Machine& m, unsigned code) {
-    switch (code) {
-    case 0: return m.B;
-    case 1: return m.C;
-    case 2: return m.D;
-    case 3: return m.E;
-    case 4: return m.H;
-    case 5: return m.L;
-    default: return m.A;   // 7; 6 is (HL) and never reaches here
-    }
-}
+// The byte registers by code; 6 is (HL) and never looked up here. A table rather
+// than a switch: the interpreter picks registers on nearly every instruction.
+constexpr uint8_t Machine::* kRegisterByCode[8] = {&Machine::B, &Machine::C, &Machine::D, &Machine::E,
+                                                   &Machine::H, &Machine::L, nullptr,      &Machine::A};
+
+inline uint8_t& registerByCode(Machine& m, unsigned code) { return m.*kRegisterByCode[code]; }
 
 inline uint8_t readOperand(Machine& m, unsigned code) {
     return code == kOperandAtHL ? m.memory[HL(m)] : registerByCode(m, code);
@@ -171,7 +166,11 @@ inline void call(Machine& m) {
 
 inline void ret(Machine& m) { m.PC = pop(m); }
 
-void invalidOpcode(Machine& m, Host& host) {
+// The rare paths that talk to the host stay out of line, so the common
+// instructions do not pay for building their text.
+[[gnu::cold, gnu::noinline]] void logLine(Host& host, const char* line) { host.consoleLine(line); }
+
+[[gnu::cold, gnu::noinline]] void invalidOpcode(Machine& m, Host& host) {
     host.modalError("Unknow opcode", "error");
     host.consoleLine(hex2(m.memory[static_cast<uint16_t>(m.PC - 1)]));
     host.consoleLine(hex2(m.memory[static_cast<uint16_t>(m.PC - 2)]));
@@ -270,15 +269,15 @@ void executeOne(Machine& m, Host& host) {
         break;
 
     case 0x27:   // DAA: no decimal adjustment, only a note in the log
-        host.consoleLine("daa");
+        logLine(host, "daa");
         setFlag(m, kFlagH, false);
         break;
     case 0x2F: m.A = static_cast<uint8_t>(~m.A); setFlag(m, kFlagN, true); setFlag(m, kFlagH, true); break;  // CPL
     case 0x37: setFlag(m, kFlagN, false); setFlag(m, kFlagH, false); setFlag(m, kFlagC, true); break;        // SCF
     case 0x3F: setFlag(m, kFlagN, false); setFlag(m, kFlagH, false); setFlag(m, kFlagC, !carry(m)); break;   // CCF
 
-    case 0x10: host.consoleLine("stop"); break;   // STOP: steps over its operand byte, nothing else
-    case 0x76: host.consoleLine("halt"); break;   // HALT: the CPU does not wait
+    case 0x10: logLine(host, "stop"); break;   // STOP: steps over its operand byte, nothing else
+    case 0x76: logLine(host, "halt"); break;   // HALT: the CPU does not wait
 
     // JP nn / JP cc,nn / JP (HL): the length step is 0, so the handler steps past an untaken jump itself.
     case 0xC3: continueAt(m, immediate16(m), 0); break;
