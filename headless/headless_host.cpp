@@ -10,7 +10,7 @@ using std::chrono::steady_clock;
 HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag,
                            std::FILE* out, std::FILE* err)
     : m_(m), settings_(settings), stopFlag_(stopFlag), out_(out), err_(err) {
-    if (settings_.keepConsole) console_ = {"Kestrel Console:", ""};
+    if (settings_.keepConsole) console_ = "Kestrel Console:\n\n";
 }
 
 void HeadlessHost::stopIfAsked() {
@@ -46,7 +46,10 @@ void HeadlessHost::consoleLine(const std::string& line) {
         std::fputc('\n', out_);
         outputPending_ = true;
     }
-    if (settings_.keepConsole) console_.push_back(line);
+    if (settings_.keepConsole) {
+        console_ += line;
+        console_ += '\n';
+    }
 }
 
 // The only notice the core raises is the invalid-opcode one, which stops the machine.

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "core/host.h"
 #include "core/machine.h"
@@ -39,8 +38,8 @@ public:
     uint64_t frames() const { return frames_; }
     uint8_t lastBgp() const { return lastBgp_; }
     bool stoppedAtError() const { return stoppedAtError_; }
-    // The console as it starts, then every line added.
-    const std::vector<std::string>& consoleLines() const { return console_; }
+    // The console as it starts, then every line added, each ending in a newline.
+    const std::string& consoleText() const { return console_; }
 
 private:
     void stopIfAsked();
@@ -51,7 +50,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::vector<std::string> console_;
+    std::string console_;   // one block rather than a string per line: a ROM can log a line per instruction
     bool outputPending_ = false;
     uint64_t frames_ = 0;
     uint8_t lastBgp_ = 0;

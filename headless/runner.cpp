@@ -62,25 +62,15 @@ bool openOutputs(std::vector<Output>& outputs, const std::string& romPath, std::
 }
 
 bool commitWhole(Output& output, const std::string& contents, std::FILE* err) {
-    if (!output.file.isOpen()) return true;
     std::string reason;
     if (contents.empty()) {
-        reason = "it could not be encoded";
+        reason = "it could not be encoded";   // every file has at least a banner, a brace or a PNG header
     } else if (output.file.write(contents.data(), contents.size(), reason) && output.file.commit(reason)) {
         return true;
     }
     output.file.discard();
     std::fprintf(err, "marlin-headless: %s\n", cannotWrite(output.what, *output.path, reason).c_str());
     return false;
-}
-
-std::string consoleText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += '\n';
-    }
-    return text;
 }
 
 }  // namespace
@@ -130,19 +120,21 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
 
     int status = host.stoppedAtError() ? kExitInvalidOpcode : kExitStopped;
     // Each file on its own: one that fails does not keep the others from being written.
-    const auto failed = [&] { status = kExitFailure; };
-    if (!commitWhole(outputs[kState], stateJson(m, result.passes, host.frames()), err)) failed();
-    if (outputs[kScreenshot].file.isOpen()) {
-        const uint8_t bgp = host.frames() > 0 ? host.lastBgp() : m.memory[kBGP];
-        if (!commitWhole(outputs[kScreenshot], screenshotPng(m.shades.data(), bgp), err)) failed();
-    }
-    if (!commitWhole(outputs[kConsole], consoleText(host.consoleLines()), err)) failed();
+    const auto writeOutput = [&](Output& output, const auto& contents) {
+        if (output.file.isOpen() && !commitWhole(output, contents(), err)) status = kExitFailure;
+    };
+    writeOutput(outputs[kState], [&] { return stateJson(m, result.passes, host.frames()); });
+    writeOutput(outputs[kScreenshot], [&] {
+        // The shades stay in the machine until the renderer runs again.
+        return screenshotPng(m.shades.data(), host.frames() > 0 ? host.lastBgp() : m.memory[kBGP]);
+    });
+    writeOutput(outputs[kConsole], [&] { return host.consoleText(); });
     if (trace) {
         std::string reason;
         if (!trace->finish(reason) || !outputs[kTrace].file.commit(reason)) {
             outputs[kTrace].file.discard();
             std::fprintf(err, "marlin-headless: %s\n", cannotWrite("trace", options.tracePath, reason).c_str());
-            failed();
+            status = kExitFailure;
         }
     }
     return status;
