@@ -1,5 +1,8 @@
 #include "qt_host.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -19,6 +22,21 @@ QtHost::QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TL
     : mainWindow_(mainWindow), fps_(fps), vsync_(vsync), lcd_(lcd) {
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
+    // std::chrono::steady_clock is CLOCK_MONOTONIC, so its deadlines serve the timer as they are.
+    wakeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (wakeFd_ >= 0) {
+        wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+        // Read the expiry, or the descriptor would stay readable and every later wait return at once.
+        QObject::connect(wakeNotifier_.get(), &QSocketNotifier::activated, [fd = wakeFd_] {
+            uint64_t expirations = 0;
+            [[maybe_unused]] const ssize_t n = ::read(fd, &expirations, sizeof expirations);
+        });
+    }
+}
+
+QtHost::~QtHost() {
+    wakeNotifier_.reset();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void QtHost::pumpMessages() { QCoreApplication::processEvents(); }
@@ -31,6 +49,17 @@ void QtHost::waitForMessages(uint32_t deadlineMs) {
     const Clock::time_point deadline{milliseconds(nowMs + aheadMs)};
     if (deadline <= now) {
         pumpMessages();
+        return;
+    }
+    if (wakeFd_ >= 0) {
+        const auto sinceBoot = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(sinceBoot / 1000000000);
+        at.it_value.tv_nsec = static_cast<long>(sinceBoot % 1000000000);
+        timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &at, nullptr);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const itimerspec disarmed{};
+        timerfd_settime(wakeFd_, 0, &disarmed, nullptr);
         return;
     }
     // Rounded up, so that the clock has reached the deadline when the timer fires.

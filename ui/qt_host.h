@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QAction>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 #include "core/host.h"
 #include "lcd_view.h"
@@ -12,10 +15,13 @@
 class QtHost final : public marlin::Host {
 public:
     QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TLcdView& lcd);
+    ~QtHost();
+    QtHost(const QtHost&) = delete;
+    QtHost& operator=(const QtHost&) = delete;
 
     void pumpMessages() override;
-    // Sleeps in the event loop until an event arrives or a precise timer armed for
-    // the deadline fires: waiting for the pacing window's end costs no CPU.
+    // Sleeps in the event loop until an event arrives or the deadline is reached:
+    // waiting for the pacing window's end costs no CPU.
     void waitForMessages(uint32_t deadlineMs) override;
     void setMainCaption(const std::string& text) override;
     bool optionChecked(marlin::Option option) override;
@@ -29,5 +35,11 @@ private:
     const QAction& fps_;
     const QAction& vsync_;
     TLcdView& lcd_;
+    // The wake-up at the deadline. A timer file descriptor wakes the event loop at the
+    // exact millisecond: a QTimer, whose intervals are whole milliseconds counted from
+    // when it is started, would wake up to a millisecond late, and the pacing windows
+    // would drift longer than 4 ms. The QTimer serves where timerfd is unavailable.
+    int wakeFd_ = -1;
+    std::unique_ptr<QSocketNotifier> wakeNotifier_;
     QTimer wakeTimer_;
 };
