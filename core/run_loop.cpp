@@ -164,7 +164,7 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
         stepInstruction(m, host);
 
         // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
-        if (options.passLimit && result.passes == options.passLimit) {
+        if (options.passLimit && result.passes >= options.passLimit) {
             host.pumpMessages();
             break;
         }
