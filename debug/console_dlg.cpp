@@ -8,21 +8,71 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 TConsoleDlg* ConsoleDlg = nullptr;
 
+// ---- LogLines -----------------------------------------------------------------------
+
+void LogLines::append(std::string_view line) {
+    text_ += line;
+    text_ += '\n';
+    ++lines_;
+}
+
+void LogLines::appendLines(std::string_view text) {
+    text_ += text;
+    lines_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string LogLines::takeLast(std::size_t count) {
+    if (count >= lines_) {
+        std::string all;
+        all.swap(text_);
+        lines_ = 0;
+        return all;
+    }
+    // Step back over `count` line ends; the line before them ends at `from` - 1.
+    std::size_t from = text_.size();
+    for (std::size_t seen = 0; seen <= count; ++seen) from = text_.rfind('\n', from - 1);
+    ++from;
+    std::string last = text_.substr(from);
+    text_.resize(from);
+    lines_ -= count;
+    return last;
+}
+
+void LogLines::dropFront(std::size_t bytes) {
+    if (bytes == 0) return;
+    if (bytes >= text_.size()) {
+        clear();
+        return;
+    }
+    const std::size_t end = text_.find('\n', bytes - 1) + 1;   // whole lines only
+    lines_ -= static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    text_.erase(0, end);
+}
+
+void LogLines::clear() {
+    std::string().swap(text_);
+    lines_ = 0;
+}
+
+// ---- TConsoleDlg --------------------------------------------------------------------
+
 namespace {
 
 constexpr int kClientWidth = 177;
 constexpr int kClientHeight = 210;
-constexpr int kFlushIntervalMs = 15;
-// A buffer that once held a flood of lines gives its memory back after the flush.
-constexpr std::size_t kKeptBufferBytes = 1 << 20;
+// Often enough to read as immediate; seldom enough that a ROM logging on every
+// instruction spends little of its time filling the text box.
+constexpr int kFlushIntervalMs = 40;
 constexpr char kLogFileName[] = "log.txt";
 
 // The character a key press types, as a Windows-style edit field would receive it:
@@ -46,9 +96,69 @@ std::optional<QChar> typedCharacter(const QKeyEvent& key) {
     return key.text().at(0);
 }
 
-[[noreturn]] void failToSave(int error) {
-    throw std::runtime_error(std::string("Cannot write the log to \"") + kLogFileName + "\": " + std::strerror(error));
+// The text box's lines. An empty text box holds no line, not one empty line.
+template <typename Visit>
+void forEachShownLine(const QPlainTextEdit& box, Visit visit) {
+    const QTextDocument* document = box.document();
+    if (document->isEmpty()) return;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) visit(block.text());
 }
+
+QString fromBytes(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// '\n'-ended lines as the text box takes them: no line end after the last one.
+QString asBoxText(std::string_view lines) {
+    if (!lines.empty() && lines.back() == '\n') lines.remove_suffix(1);
+    return fromBytes(lines);
+}
+
+void appendLinesTo(QStringList& out, const std::string& lines) {
+    std::size_t start = 0;
+    for (std::size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', start)) {
+        out << fromBytes(std::string_view(lines).substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+class LogFile {
+public:
+    LogFile() : file_(std::fopen(kLogFileName, "wb")) {
+        if (!file_) fail(errno);
+    }
+    ~LogFile() {
+        if (file_) std::fclose(file_);
+    }
+    // '\n'-ended lines, written with CR LF.
+    void writeLines(std::string_view lines) {
+        std::size_t start = 0;
+        for (std::size_t end = lines.find('\n'); end != std::string_view::npos; end = lines.find('\n', start)) {
+            write(lines.substr(start, end - start));
+            write("\r\n");
+            start = end + 1;
+        }
+    }
+    void writeLine(const QString& line) {
+        write(line.toLatin1().toStdString());
+        write("\r\n");
+    }
+    void close() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) fail(errno);
+    }
+
+private:
+    void write(std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail(errno);
+    }
+    [[noreturn]] static void fail(int error) {
+        throw std::runtime_error(std::string("Cannot write the log to \"") + kLogFileName + "\": " + std::strerror(error));
+    }
+
+    std::FILE* file_;
+};
 
 }  // namespace
 
@@ -67,7 +177,7 @@ TConsoleDlg::TConsoleDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
     Console->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Console->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The log can grow to millions of lines; an undo history would hold each of them twice.
+    // An undo history would hold every line that passes through the text box a second time.
     Console->setUndoRedoEnabled(false);
     Console->setPlainText("Kestrel Console:\n");
 
@@ -97,66 +207,93 @@ void TConsoleDlg::FormCreate() {
 }
 
 void TConsoleDlg::addLine(const std::string& line) {
-    pending_ += line;
-    pending_ += '\n';
+    pending_.append(line);
+    if (logBytes() > maxLogBytes_) dropOldestLines();
     if (isVisible() && !flushTimer_.isActive()) flushTimer_.start();
+}
+
+std::size_t TConsoleDlg::logBytes() const { return older_.byteCount() + pending_.byteCount(); }
+
+void TConsoleDlg::dropOldestLines() {
+    // A quarter at a time, so that a flood of lines pays for the move only now and then.
+    std::size_t excess = logBytes() - maxLogBytes_ / 4 * 3;
+    const std::size_t fromOlder = std::min(excess, older_.byteCount());
+    older_.dropFront(fromOlder);
+    excess -= fromOlder;
+    if (excess == 0) return;
+    // The text box's lines come before the waiting ones, so they go first.
+    Console->clear();
+    pending_.dropFront(excess);
+}
+
+void TConsoleDlg::archiveShownLines() {
+    forEachShownLine(*Console, [this](const QString& line) { older_.append(line.toLatin1().toStdString()); });
+    Console->clear();
+}
+
+void TConsoleDlg::trimShownLines() {
+    QTextDocument* document = Console->document();
+    const int excess = document->blockCount() - static_cast<int>(kShownLines);
+    if (excess <= 0) return;
+    QTextBlock block = document->begin();
+    for (int i = 0; i < excess; ++i, block = block.next()) older_.append(block.text().toLatin1().toStdString());
+    QTextCursor cursor(document);
+    cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void TConsoleDlg::flushLines() {
     flushTimer_.stop();
-    if (pending_.empty()) return;
-    pending_.pop_back();   // the last line's end: the text box starts no empty line after it
-    const QString text = QString::fromLatin1(pending_.data(), static_cast<qsizetype>(pending_.size()));
-    if (pending_.capacity() > kKeptBufferBytes) {
-        std::string().swap(pending_);
-    } else {
-        pending_.clear();
-    }
+    if (pending_.empty() || !isVisible()) return;
 
     QScrollBar* scroll = Console->verticalScrollBar();
     const bool following = scroll->value() == scroll->maximum();
-    QTextCursor cursor(Console->document());
-    cursor.movePosition(QTextCursor::End);
-    // An empty text box holds no line yet, so the first line goes into its only block.
-    if (!Console->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(text);
+    if (pending_.lineCount() >= kShownLines) {
+        // A flood: the text box is refilled with the newest lines, and everything
+        // before them, its own lines included, moves on to the older ones.
+        archiveShownLines();
+        const std::string newest = pending_.takeLast(kShownLines);
+        older_.appendLines(pending_.text());
+        pending_.clear();
+        Console->setPlainText(asBoxText(newest));
+    } else {
+        QTextCursor cursor(Console->document());
+        cursor.movePosition(QTextCursor::End);
+        if (!Console->document()->isEmpty()) cursor.insertBlock();
+        cursor.insertText(asBoxText(pending_.text()));
+        pending_.clear();
+        trimShownLines();
+    }
     if (following) scroll->setValue(scroll->maximum());
 }
 
-QStringList TConsoleDlg::lines() {
-    flushLines();
+QStringList TConsoleDlg::lines() const {
     QStringList result;
-    const QTextDocument* document = Console->document();
-    if (document->isEmpty()) return result;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) result << block.text();
+    appendLinesTo(result, older_.text());
+    forEachShownLine(*Console, [&result](const QString& line) { result << line; });
+    appendLinesTo(result, pending_.text());
     return result;
 }
 
-void TConsoleDlg::saveLog() {
-    QByteArray bytes;
-    for (const QString& line : lines()) {
-        bytes += line.toLatin1();
-        bytes += "\r\n";
-    }
-    std::FILE* file = std::fopen(kLogFileName, "wb");
-    if (!file) failToSave(errno);
-    const std::size_t written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file);
-    const int writeError = errno;
-    if (written != static_cast<std::size_t>(bytes.size())) {
-        std::fclose(file);
-        failToSave(writeError);
-    }
-    if (std::fclose(file) != 0) failToSave(errno);
+void TConsoleDlg::saveLog() const {
+    LogFile file;
+    file.writeLines(older_.text());
+    forEachShownLine(*Console, [&file](const QString& line) { file.writeLine(line); });
+    file.writeLines(pending_.text());
+    file.close();
+}
+
+void TConsoleDlg::clearLog() {
+    older_.clear();
+    pending_.clear();
+    Console->clear();
 }
 
 void TConsoleDlg::Edit1KeyPress(QChar key) {
     // Each test reads the field afresh, and a command typed in full runs on the next key
     // press, whatever key that is: "help" then a space adds the help line and leaves "help ".
     if (Edit1->text() == "Enter") Edit1->clear();
-    if (Edit1->text() == "clear") {
-        pending_.clear();
-        Console->clear();
-    }
+    if (Edit1->text() == "clear") clearLog();
     if (Edit1->text() == "save") saveLog();
     if (Edit1->text() == "help") addLine("Command: clear, save, help");
     if (key == QChar('\r')) Edit1->clear();
@@ -180,8 +317,8 @@ void TConsoleDlg::showEvent(QShowEvent* event) {
         centred_ = true;
         move(screen()->availableGeometry().center() - rect().center());
     }
-    flushLines();
     QWidget::showEvent(event);
+    flushLines();
 }
 
 // The box and the field both take the window's outer size from before the change,

@@ -1,35 +1,70 @@
 // The console window: the emulator's log, and a command field for clear, save and help.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+// Lines of 8-bit text in one buffer, each ended by '\n': a line costs its bytes plus
+// one, and adding one allocates nothing most of the time.
+class LogLines {
+public:
+    void append(std::string_view line);
+    // Adds `text`, a run of whole lines each ended by '\n'.
+    void appendLines(std::string_view text);
+    // Removes the last `count` lines (all of them if there are fewer) and returns them, '\n'-ended.
+    std::string takeLast(std::size_t count);
+    // Removes whole lines from the front until at least `bytes` bytes are gone or none is left.
+    void dropFront(std::size_t bytes);
+    void clear();
+
+    std::size_t lineCount() const { return lines_; }
+    std::size_t byteCount() const { return text_.size(); }
+    bool empty() const { return lines_ == 0; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+    std::size_t lines_ = 0;
+};
 
 class TConsoleDlg : public QWidget {
     Q_OBJECT
 public:
+    // The text box shows and lets the user edit the latest lines of the log; older
+    // lines stay in the log, and in what save writes, without taking up the text box.
+    static constexpr std::size_t kShownLines = 1000;
+    // Past this size the oldest lines give way, a quarter of it at a time, so that a
+    // ROM logging on every instruction cannot exhaust the memory.
+    static constexpr std::size_t kMaxLogBytes = std::size_t{256} << 20;
+
     explicit TConsoleDlg(QWidget* parent = nullptr);
 
     // Appends one 8-bit line to the log, shown or not. Cheap enough to call once per
-    // instruction: lines wait in a buffer and reach the text box in batches.
+    // instruction: new lines reach the text box in batches, and only while it is shown.
     void addLine(const std::string& line);
 
-    // Moves every buffered line into the text box now.
+    // Moves the lines waiting for the text box into it now, if the window is shown.
     void flushLines();
 
-    // The log as the save command writes it: every line of the text box, buffered ones included.
-    QStringList lines();
+    // Lowers the size at which the oldest lines give way (for tests).
+    void limitLogBytes(std::size_t bytes) { maxLogBytes_ = bytes; }
+
+    // The whole log, oldest line first: what save writes.
+    QStringList lines() const;
 
     // Writes the log to "log.txt" in the working directory, each line ended by CR LF.
     // Throws std::runtime_error naming the file and the reason when it cannot be written.
-    void saveLog();
+    void saveLog() const;
 
-    QPlainTextEdit* Console;   // the log, editable by the user
+    QPlainTextEdit* Console;   // the latest lines of the log, editable by the user
     QLineEdit* Edit1;          // the command field
 
     // Runs on every key press in the command field that produces a character, before
@@ -44,8 +79,21 @@ protected:
 private:
     void FormCreate();
     void FormCanResize();
+    void clearLog();
+    std::size_t logBytes() const;
+    void dropOldestLines();
+    // Moves the text box's lines to the end of the older lines and empties it.
+    void archiveShownLines();
+    // Keeps the text box to its last kShownLines lines, moving the others to the older ones.
+    void trimShownLines();
 
-    std::string pending_;    // lines not yet in the text box, each ended by '\n'
+    // The log is these three, in this order.
+    LogLines older_;      // lines that have scrolled out of the text box
+    // ... the text box's lines ...
+    LogLines pending_;    // lines not yet in the text box
+
+    std::size_t maxLogBytes_ = kMaxLogBytes;
+
     QTimer flushTimer_;
     QSize outerSizeBeforeChange_;
     bool centred_ = false;

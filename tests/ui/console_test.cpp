@@ -137,20 +137,49 @@ private slots:
         QCOMPARE(fileBytes("log.txt"), QByteArray("Kestrel Console:\r\n\r\nhalt\r\n"));
     }
 
-    void linesAddedWhileHiddenAreAllThereWhenShown() {
-        constexpr int kLines = 200000;
-        for (int i = 0; i < kLines; ++i) console_->addLine(i % 2 ? "halt" : "daa");
-        // Hidden, the text box is left alone: the lines wait in the buffer.
+    void everyLineIsKeptTheTextBoxShowsTheLatest() {
+        constexpr int kLines = 2500;
+        QStringList added;
+        for (int i = 0; i < kLines; ++i) {
+            added << QString("line %1").arg(i);
+            console_->addLine(added.last().toStdString());
+        }
+        // Hidden, the text box is left alone: the lines wait.
         QCOMPARE(console_->Console->document()->blockCount(), 2);
-        console_->show();
-        QCOMPARE(console_->Console->document()->blockCount(), 2 + kLines);
-        const QStringList lines = console_->lines();
-        QCOMPARE(lines[2], QString("daa"));
-        QCOMPARE(lines.last(), QString("halt"));
+        QCOMPARE(console_->lines(), kBanner + added);
 
-        // Shown, new lines reach the text box shortly, without anyone asking.
-        console_->addLine("Reset");
-        QTRY_COMPARE(console_->Console->document()->lastBlock().text(), QString("Reset"));
+        console_->show();
+        QTextDocument* shown = console_->Console->document();
+        QCOMPARE(shown->blockCount(), int(TConsoleDlg::kShownLines));
+        QCOMPARE(shown->lastBlock().text(), added.last());
+        QCOMPARE(console_->lines(), kBanner + added);
+
+        // Shown, new lines arrive shortly without anyone asking, and the oldest shown ones
+        // leave the text box but not the log.
+        for (int i = 0; i < 10; ++i) {
+            added << QString("more %1").arg(i);
+            console_->addLine(added.last().toStdString());
+        }
+        QTRY_COMPARE(shown->lastBlock().text(), added.last());
+        QCOMPARE(shown->blockCount(), int(TConsoleDlg::kShownLines));
+        QCOMPARE(console_->lines(), kBanner + added);
+
+        // What the user typed into the text box is part of the log too.
+        QTextCursor cursor(shown->lastBlock());
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText("!");
+        added.last() += "!";
+        type(console_->Edit1, "save\r");
+        QCOMPARE(fileBytes("log.txt"), (kBanner + added).join("\r\n").toLatin1() + "\r\n");
+    }
+
+    void oldestLinesGiveWayPastTheSizeLimit() {
+        console_->limitLogBytes(1000);
+        for (int i = 0; i < 300; ++i) console_->addLine(QString("%1").arg(i, 6, 10, QChar('0')).toStdString());
+        const QStringList lines = console_->lines();
+        QVERIFY(lines.size() < 300 && lines.size() * 7 <= 1000);
+        QCOMPARE(lines.last(), QString("000299"));
+        for (int i = 1; i < lines.size(); ++i) QCOMPARE(lines[i].toInt(), lines[i - 1].toInt() + 1);
     }
 };
 
