@@ -75,6 +75,33 @@ Clock::duration runFor(const QString& rom, double seconds, const std::function<v
     return Clock::now() - start;
 }
 
+// A hundred HALTs and a jump back: the CPU notes every HALT in the console, so this
+// logs about a million lines a second at full speed.
+QByteArray haltFloodRom() {
+    QByteArray rom(0x8000, '\0');
+    for (int i = 0; i < 100; ++i) rom[0x100 + i] = '\x76';
+    rom[0x164] = '\x18';   // JR 0100
+    rom[0x165] = '\x9A';
+    return rom;
+}
+
+bool writeRom(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// CPU time and instruction rate of one run, and the captions it showed.
+void measurePaced(const char* title, const QString& rom, double seconds) {
+    std::vector<QString> captions;
+    const double cpuBefore = cpuSeconds();
+    const Clock::duration paced = runFor(rom, seconds, [&] { captions.push_back(Form1->windowTitle()); });
+    const double cpuUsed = cpuSeconds() - cpuBefore;
+    std::printf("%s:\n  captions:", title);
+    for (const QString& caption : captions) std::printf(" \"%s\"", qPrintable(caption));
+    std::printf("\n  %.2f M instructions/s, CPU %.1f%% of one core\n",
+                Form1->session().lastRunPasses() / secondsOf(paced) / 1e6, 100 * cpuUsed / secondsOf(paced));
+}
+
 struct Latencies {
     std::vector<double> ms;
     void print(const char* what) {
@@ -165,12 +192,10 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     if (rom.isEmpty()) {
         rom = scratch.filePath("cpu_bound.gb");
-        QFile file(rom);
-        if (!file.open(QIODevice::WriteOnly) || file.write(cpuBoundRom()) != 0x8000) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(rom));
-            return 1;
-        }
+        if (!writeRom(rom, cpuBoundRom())) return 1;
     }
+    const QString haltFlood = scratch.filePath("halt_flood.gb");
+    if (!writeRom(haltFlood, haltFloodRom())) return 1;
 
     createWindows();
     Form1->terminateApplication = [] {};
@@ -181,14 +206,7 @@ int main(int argc, char** argv) {
 
     // Vsync on: the caption's frame rate, once a second, and the CPU it costs.
     Form1->Vsync1->setChecked(true);
-    std::vector<QString> captions;
-    const double cpuBefore = cpuSeconds();
-    const Clock::duration paced = runFor(rom, seconds, [&] { captions.push_back(Form1->windowTitle()); });
-    const double cpuUsed = cpuSeconds() - cpuBefore;
-    std::printf("Vsync on:\n  captions:");
-    for (const QString& caption : captions) std::printf(" \"%s\"", qPrintable(caption));
-    std::printf("\n  %.1f M instructions/s, CPU %.1f%% of one core\n",
-                Form1->session().lastRunPasses() / secondsOf(paced) / 1e6, 100 * cpuUsed / secondsOf(paced));
+    measurePaced("Vsync on", rom, seconds);
 
     // Vsync off: as fast as the host allows, with the window open.
     Form1->Vsync1->setChecked(false);
@@ -206,6 +224,12 @@ int main(int argc, char** argv) {
         poster.keys.print("key press in the console field");
         poster.menus.print("menu command");
     }
+
+    // A ROM that logs on every instruction, with the console open.
+    Form1->Vsync1->setChecked(true);
+    Form1->Console1->trigger();
+    measurePaced("HALT flood, Vsync on, console shown", haltFlood, seconds / 2);
+    std::printf("  console: %lld lines kept\n", static_cast<long long>(ConsoleDlg->lines().size()));
 
     destroyWindows();
     return 0;

@@ -15,53 +15,97 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 TConsoleDlg* ConsoleDlg = nullptr;
 
 // ---- LogLines -----------------------------------------------------------------------
 
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+std::size_t lineEnds(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
 void LogLines::append(std::string_view line) {
-    text_ += line;
-    text_ += '\n';
+    if (chunks_.empty() || chunks_.back().size() + line.size() + 1 > chunks_.back().capacity()) {
+        chunks_.emplace_back().reserve(std::max(kChunkBytes, line.size() + 1));
+    }
+    std::string& chunk = chunks_.back();
+    chunk += line;
+    chunk += '\n';
     ++lines_;
+    bytes_ += line.size() + 1;
 }
 
-void LogLines::appendLines(std::string_view text) {
-    text_ += text;
-    lines_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+void LogLines::takeAll(LogLines& other) {
+    for (std::string& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+    lines_ += other.lines_;
+    bytes_ += other.bytes_;
+    other.chunks_.clear();
+    other.lines_ = 0;
+    other.bytes_ = 0;
 }
 
 std::string LogLines::takeLast(std::size_t count) {
-    if (count >= lines_) {
-        std::string all;
-        all.swap(text_);
-        lines_ = 0;
-        return all;
+    std::vector<std::string> pieces;   // newest first
+    std::size_t taken = 0;
+    while (taken < count && !chunks_.empty()) {
+        std::string& chunk = chunks_.back();
+        const std::size_t inChunk = lineEnds(chunk);
+        if (taken + inChunk <= count) {
+            taken += inChunk;
+            bytes_ -= chunk.size();
+            pieces.push_back(std::move(chunk));
+            chunks_.pop_back();
+            continue;
+        }
+        // Step back over the line ends still wanted; the line before them ends at `from` - 1.
+        std::size_t from = chunk.size();
+        for (std::size_t seen = 0; seen <= count - taken; ++seen) from = chunk.rfind('\n', from - 1);
+        ++from;
+        pieces.push_back(chunk.substr(from));
+        bytes_ -= chunk.size() - from;
+        chunk.resize(from);
+        taken = count;
     }
-    // Step back over `count` line ends; the line before them ends at `from` - 1.
-    std::size_t from = text_.size();
-    for (std::size_t seen = 0; seen <= count; ++seen) from = text_.rfind('\n', from - 1);
-    ++from;
-    std::string last = text_.substr(from);
-    text_.resize(from);
-    lines_ -= count;
+    lines_ -= taken;
+    std::string last;
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) last += *piece;
     return last;
 }
 
 void LogLines::dropFront(std::size_t bytes) {
-    if (bytes == 0) return;
-    if (bytes >= text_.size()) {
-        clear();
-        return;
+    while (bytes > 0 && !chunks_.empty()) {
+        std::string& chunk = chunks_.front();
+        if (chunk.size() <= bytes) {
+            bytes -= chunk.size();
+            bytes_ -= chunk.size();
+            lines_ -= lineEnds(chunk);
+            chunks_.pop_front();
+            continue;
+        }
+        const std::size_t end = chunk.find('\n', bytes - 1) + 1;   // whole lines only
+        lines_ -= lineEnds(std::string_view(chunk).substr(0, end));
+        bytes_ -= end;
+        chunk.erase(0, end);
+        bytes = 0;
     }
-    const std::size_t end = text_.find('\n', bytes - 1) + 1;   // whole lines only
-    lines_ -= static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-    text_.erase(0, end);
 }
 
 void LogLines::clear() {
-    std::string().swap(text_);
+    chunks_.clear();
     lines_ = 0;
+    bytes_ = 0;
+}
+
+std::string LogLines::joined() const {
+    std::string all;
+    all.reserve(bytes_);
+    for (const std::string& chunk : chunks_) all += chunk;
+    return all;
 }
 
 // ---- TConsoleDlg --------------------------------------------------------------------
@@ -70,9 +114,11 @@ namespace {
 
 constexpr int kClientWidth = 177;
 constexpr int kClientHeight = 210;
-// Often enough to read as immediate; seldom enough that a ROM logging on every
-// instruction spends little of its time filling the text box.
+// Often enough to read as immediate. While lines flood in faster than anyone can
+// read them, the text box is refilled less often, so that a ROM logging on every
+// instruction spends little of its time on it.
 constexpr int kFlushIntervalMs = 40;
+constexpr int kFloodFlushIntervalMs = 250;
 constexpr char kLogFileName[] = "log.txt";
 
 // The character a key press types, as a Windows-style edit field would receive it:
@@ -114,10 +160,10 @@ QString asBoxText(std::string_view lines) {
     return fromBytes(lines);
 }
 
-void appendLinesTo(QStringList& out, const std::string& lines) {
+void appendLinesTo(QStringList& out, std::string_view lines) {
     std::size_t start = 0;
-    for (std::size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', start)) {
-        out << fromBytes(std::string_view(lines).substr(start, end - start));
+    for (std::size_t end = lines.find('\n'); end != std::string_view::npos; end = lines.find('\n', start)) {
+        out << fromBytes(lines.substr(start, end - start));
         start = end + 1;
     }
 }
@@ -248,19 +294,20 @@ void TConsoleDlg::flushLines() {
 
     QScrollBar* scroll = Console->verticalScrollBar();
     const bool following = scroll->value() == scroll->maximum();
-    if (pending_.lineCount() >= kShownLines) {
-        // A flood: the text box is refilled with the newest lines, and everything
-        // before them, its own lines included, moves on to the older ones.
+    const bool flood = pending_.lineCount() >= kShownLines;
+    flushTimer_.setInterval(flood ? kFloodFlushIntervalMs : kFlushIntervalMs);
+    if (flood) {
+        // The text box is refilled with the newest lines, and everything before
+        // them, its own lines included, moves on to the older ones.
         archiveShownLines();
         const std::string newest = pending_.takeLast(kShownLines);
-        older_.appendLines(pending_.text());
-        pending_.clear();
+        older_.takeAll(pending_);
         Console->setPlainText(asBoxText(newest));
     } else {
         QTextCursor cursor(Console->document());
         cursor.movePosition(QTextCursor::End);
         if (!Console->document()->isEmpty()) cursor.insertBlock();
-        cursor.insertText(asBoxText(pending_.text()));
+        cursor.insertText(asBoxText(pending_.joined()));
         pending_.clear();
         trimShownLines();
     }
@@ -269,17 +316,17 @@ void TConsoleDlg::flushLines() {
 
 QStringList TConsoleDlg::lines() const {
     QStringList result;
-    appendLinesTo(result, older_.text());
+    older_.forEachChunk([&result](std::string_view lines) { appendLinesTo(result, lines); });
     forEachShownLine(*Console, [&result](const QString& line) { result << line; });
-    appendLinesTo(result, pending_.text());
+    pending_.forEachChunk([&result](std::string_view lines) { appendLinesTo(result, lines); });
     return result;
 }
 
 void TConsoleDlg::saveLog() const {
     LogFile file;
-    file.writeLines(older_.text());
+    older_.forEachChunk([&file](std::string_view lines) { file.writeLines(lines); });
     forEachShownLine(*Console, [&file](const QString& line) { file.writeLine(line); });
-    file.writeLines(pending_.text());
+    pending_.forEachChunk([&file](std::string_view lines) { file.writeLines(lines); });
     file.close();
 }
 

@@ -9,16 +9,18 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 
-// Lines of 8-bit text in one buffer, each ended by '\n': a line costs its bytes plus
-// one, and adding one allocates nothing most of the time.
+// Lines of 8-bit text, each ended by '\n', packed into chunks of about a megabyte:
+// adding a line allocates nothing most of the time, and the log never copies what
+// it already holds in order to grow.
 class LogLines {
 public:
     void append(std::string_view line);
-    // Adds `text`, a run of whole lines each ended by '\n'.
-    void appendLines(std::string_view text);
+    // Moves all of `other`'s lines to the end of these, leaving it empty.
+    void takeAll(LogLines& other);
     // Removes the last `count` lines (all of them if there are fewer) and returns them, '\n'-ended.
     std::string takeLast(std::size_t count);
     // Removes whole lines from the front until at least `bytes` bytes are gone or none is left.
@@ -26,13 +28,20 @@ public:
     void clear();
 
     std::size_t lineCount() const { return lines_; }
-    std::size_t byteCount() const { return text_.size(); }
+    std::size_t byteCount() const { return bytes_; }
     bool empty() const { return lines_ == 0; }
-    const std::string& text() const { return text_; }
+    // All the lines in one string.
+    std::string joined() const;
+    // Calls `visit` with each chunk in order; every chunk is a run of whole lines.
+    template <typename Visit>
+    void forEachChunk(Visit visit) const {
+        for (const std::string& chunk : chunks_) visit(std::string_view(chunk));
+    }
 
 private:
-    std::string text_;
+    std::deque<std::string> chunks_;
     std::size_t lines_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 class TConsoleDlg : public QWidget {
