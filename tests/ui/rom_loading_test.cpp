@@ -1,5 +1,6 @@
 // Loading and running ROMs: from the command line, by File, Open, and by Reset;
 // nested run loops, Exit and closing from inside them, and the invalid-opcode box.
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -284,19 +285,27 @@ private slots:
     void frameRateShowsInTheCaptionOnceASecond() {
         showIdle();
         answerOpenWith(writeRom(dir_, "demo.gb", kLoop));
+        const QRegularExpression frameRate("^Kestrel -[1-9][0-9]*$");
         QString withFps, withoutFps;
-        after(1300, [&] {
-            withFps = Form1->windowTitle();
-            Form1->FPS1->trigger();
+        QElapsedTimer sinceFpsOff;
+        // Polled, so that a slow machine only makes the test wait longer.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (withFps.isEmpty()) {
+                if (!frameRate.match(Form1->windowTitle()).hasMatch()) return;
+                withFps = Form1->windowTitle();
+                Form1->FPS1->trigger();
+                sinceFpsOff.start();
+            } else if (sinceFpsOff.elapsed() > 1500) {
+                withoutFps = Form1->windowTitle();
+                Form1->Exit1->trigger();
+            }
         });
-        after(2600, [&] {
-            withoutFps = Form1->windowTitle();
-            Form1->Exit1->trigger();
-        });
-        Watchdog watchdog(10000);
+        poll.start(20);
+        Watchdog watchdog(20000);
         Form1->Open1->trigger();
-        QVERIFY2(QRegularExpression("^Kestrel -[1-9][0-9]*$").match(withFps).hasMatch(), qPrintable(withFps));
-        QCOMPARE(withoutFps, QString("Kestrel"));
+        QVERIFY2(frameRate.match(withFps).hasMatch(), qPrintable(withFps));
+        QCOMPARE(withoutFps, QString("Kestrel"));   // a second went by, and the caption kept it
     }
 };
 
