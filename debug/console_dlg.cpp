@@ -121,9 +121,9 @@ constexpr int kFlushIntervalMs = 40;
 constexpr int kFloodFlushIntervalMs = 250;
 constexpr char kLogFileName[] = "log.txt";
 
-// The character a key press types, as a Windows-style edit field would receive it:
-// printable keys, Enter as carriage return, Backspace, control combinations.
-// Tab moves the focus and Delete edits without typing, so neither counts.
+// The character a key press types into the field: printable keys, Enter as carriage
+// return, Backspace, control combinations. Tab moves the focus and Delete edits
+// without typing, so neither counts.
 std::optional<QChar> typedCharacter(const QKeyEvent& key) {
     switch (key.key()) {
     case Qt::Key_Tab:

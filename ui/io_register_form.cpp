@@ -34,11 +34,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("I/O Register");
     resize(490, 404);
     int number = 0;
-    for (const Label& spec : kLabels) {
-        auto* label = new QLabel(spec.text, this);
+    for (const Label& entry : kLabels) {
+        auto* label = new QLabel(entry.text, this);
         label->setObjectName(QString("StaticText%1").arg(++number));
         label->adjustSize();
-        label->move(spec.left, spec.top);
+        label->move(entry.left, entry.top);
         staticTexts << label;
     }
 }
