@@ -36,7 +36,8 @@ void LogLines::append(std::string_view line) {
     std::string& chunk = chunks_.back();
     chunk += line;
     chunk += '\n';
-    ++lines_;
+    // A line break inside the text (a cartridge title may hold one) starts a line, as in the text box.
+    lines_ += 1 + lineEnds(line);
     bytes_ += line.size() + 1;
 }
 

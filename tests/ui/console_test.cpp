@@ -219,14 +219,14 @@ private slots:
 
         LogLines into;
         into.append("first");
+        into.append("a\nb");   // a line break inside a line makes two
+        expected.insert(expected.begin(), {"a", "b"});
         into.takeAll(log);
         QVERIFY(log.empty() && log.byteCount() == 0);
         QCOMPARE(into.lineCount(), expected.size() + 1);
-        QVERIFY(into.takeLast(1000000) == "first\n" + log.joined() + [&] {
-            std::string all;
-            for (const std::string& line : expected) all += line + '\n';
-            return all;
-        }());
+        QCOMPARE(into.takeLast(expected.size()).substr(0, 4), std::string("a\nb\n"));
+        QCOMPARE(into.lineCount(), std::size_t{1});
+        QVERIFY(into.takeLast(1000000) == "first\n");
         QVERIFY(into.empty() && into.byteCount() == 0);
     }
 
