@@ -1,0 +1,3 @@
+; An undefined opcode right at the entry point.
+                org $0100
+                db $D3

@@ -1,0 +1,152 @@
+// The console's save when log.txt cannot be written: a read-only working folder, a
+// read-only log.txt, a link into a folder that does not exist, a full disk. Each
+// time a box names log.txt and the reason, the log and the command field stay as
+// they were, an old log.txt keeps its contents, and the program goes on, a running
+// ROM included. (A folder named log.txt is covered with the console's own tests.)
+#include <unistd.h>
+
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+#include "application.h"
+#include "debug/console_dlg.h"
+#include "desktop_fixture.h"
+#include "unprivileged.h"
+
+using marlin::machine;
+using marlin::testing::after;
+using marlin::testing::Desktop;
+using marlin::testing::ModalDismisser;
+using marlin::testing::Unprivileged;
+using marlin::testing::writeRom;
+
+namespace {
+
+void type(QLineEdit* field, const QString& keys) {
+    for (QChar key : keys) {
+        if (key == '\r') {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            QTest::keyClick(field, key.toLatin1());
+        }
+    }
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class LogFileTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    QDir dir_;
+    QString startFolder_;
+
+    // Types "save" and Enter, and checks that the save failed as a user should see it.
+    void expectFailedSave(const QString& reason) {
+        ModalDismisser dismisser;
+        const QStringList log = ConsoleDlg->lines();
+        ConsoleDlg->Edit1->clear();
+        type(ConsoleDlg->Edit1, "save\r");
+        QCOMPARE(dismisser.seen.size(), std::size_t{1});
+        QCOMPARE(dismisser.seen[0].title, QString("Kestrel"));
+        QVERIFY2(dismisser.seen[0].text.contains("log.txt") && dismisser.seen[0].text.contains(reason),
+                 qPrintable(dismisser.seen[0].text));
+        QCOMPARE(ConsoleDlg->Edit1->text(), QString("save"));
+        QCOMPARE(ConsoleDlg->lines(), log);
+    }
+
+private slots:
+    void init() {
+        startFolder_ = QDir::currentPath();
+        folder_ = std::make_unique<QTemporaryDir>();
+        dir_ = QDir(folder_->path());
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        desktop_ = std::make_unique<Desktop>();
+        ConsoleDlg->addLine("halt");
+    }
+    void cleanup() {
+        desktop_.reset();
+        QDir::setCurrent(startFolder_);
+        QFile::setPermissions(dir_.path(), QFile::Permissions(0x7700));
+        folder_.reset();
+    }
+
+    void readOnlyWorkingFolder() {
+        QVERIFY(QFile::setPermissions(dir_.path(), QFile::Permissions(0x5555)));
+        Unprivileged unprivileged;
+        if (!unprivileged.permissionsApply()) QSKIP("running as root and cannot act as an unprivileged user");
+        expectFailedSave("Permission denied");
+        QVERIFY(!QFile::exists("log.txt"));
+    }
+
+    void readOnlyLogFileKeepsItsContents() {
+        QFile::setPermissions(dir_.path(), QFile::Permissions(0x7777));
+        QFile old("log.txt");
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("the old log\r\n") > 0);
+        old.close();
+        QVERIFY(QFile::setPermissions("log.txt", QFile::Permissions(0x4444)));
+        Unprivileged unprivileged;
+        if (!unprivileged.permissionsApply()) QSKIP("running as root and cannot act as an unprivileged user");
+        expectFailedSave("Permission denied");
+        QCOMPARE(fileBytes("log.txt"), QByteArray("the old log\r\n"));
+    }
+
+    void linkIntoAMissingFolder() {
+        QVERIFY(QFile::link(dir_.filePath("no/such/folder/log.txt"), "log.txt"));
+        expectFailedSave("No such file or directory");
+    }
+
+    // Opening succeeds and the lines fit the buffer; only the final flush finds the disk full.
+    void fullDisk() {
+        if (!QFile::exists("/dev/full")) QSKIP("no /dev/full here");
+        QVERIFY(QFile::link("/dev/full", "log.txt"));
+        expectFailedSave("No space left on device");
+    }
+
+    void failedSaveWhileARomRunsLetsItGoOn() {
+        Form1->show();
+        QCoreApplication::processEvents();
+        QVERIFY(QFile::link("/dev/full", "log.txt") || QFile::link(dir_.filePath("missing/log.txt"), "log.txt"));
+        Form1->chooseRomFile = [this](const QString&) { return writeRom(dir_, "spin.gb", {0x18, 0xFE}); };
+        bool failedAsExpected = false;
+        int loopsDuring = 0;
+        after(30, [&] {
+            expectFailedSave("log.txt");
+            failedAsExpected = !QTest::currentTestFailed();
+            loopsDuring = Form1->session().activeLoops();
+        });
+        int loopsLater = 0;
+        bool runningLater = false;
+        after(90, [&] {
+            loopsLater = Form1->session().activeLoops();
+            runningLater = machine.running;
+            Form1->Exit1->trigger();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { Form1->Exit1->trigger(); });
+        watchdog.start(10000);
+        Form1->Open1->trigger();
+        QVERIFY(failedAsExpected);
+        QCOMPARE(loopsDuring, 1);
+        QCOMPARE(loopsLater, 1);
+        QVERIFY(runningLater);
+        QCOMPARE(desktop_->terminations, 1);
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    LogFileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "log_file_test.moc"
