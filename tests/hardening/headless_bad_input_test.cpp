@@ -198,6 +198,16 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
         << result.err;
     EXPECT_EQ(entries(dir_), std::vector<std::string>({"console.txt", "spin.gb"}));
     EXPECT_EQ(read(path("console.txt")), "Kestrel Console:\n\n" + result.out);
+
+    // The trace is written while the ROM runs (74 bytes an instruction): the run goes
+    // on to its limit when the disk fills, and the part already written is removed.
+    fs::remove(path("console.txt"));
+    const ChildResult traced =
+        runChild(kProgram, {"--instructions", "20000", "--trace", path("trace.txt"), "--quiet", rom_}, capped);
+    EXPECT_EQ(traced.status, 2);
+    EXPECT_NE(traced.err.find("cannot write the trace to '" + path("trace.txt") + "': File too large"), std::string::npos)
+        << traced.err;
+    EXPECT_EQ(entries(dir_), std::vector<std::string>({"spin.gb"}));
 }
 
 // An output named by a FIFO or a device is written into or refused, but the node
