@@ -179,6 +179,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepareDisplayEnvironment();
     TApplication app(argc, argv);
     double seconds = 10;
     QString rom;

@@ -4,6 +4,10 @@
 
 #include <exception>
 
+void prepareDisplayEnvironment() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Kestrel");
     setApplicationDisplayName("Kestrel");

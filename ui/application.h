@@ -4,6 +4,12 @@
 #include <QApplication>
 #include <QString>
 
+// Settings the window system integration reads when the application object is made.
+// The picture is repainted up to 125 times a second; through X11 shared memory every
+// repaint would first wait for the X server to finish reading the last one, so the
+// small images go through the connection instead.
+void prepareDisplayEnvironment();
+
 class TApplication : public QApplication {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "app_windows.h"
 
 int main(int argc, char** argv) {
+    prepareDisplayEnvironment();
     TApplication app(argc, argv);
     try {
         createWindows();
