@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Checks of what cmake --install puts in place, run by CTest:
-#   install_checks.sh install BUILD PREFIX   installs the build tree into PREFIX, afresh
-#   install_checks.sh files PREFIX DEMO      every file is there; icons have their sizes; the demo is the one built
-#   install_checks.sh man PREFIX             the manual pages format without a warning
-#   install_checks.sh desktop PREFIX         the desktop entry validates and its demo action names the installed demo
-#   install_checks.sh run PREFIX             the installed programs run the installed demo
+# Checks of what cmake --install puts in place, and of the README's pictures, run by CTest:
+#   dist_checks.sh install BUILD PREFIX   installs the build tree into PREFIX, afresh
+#   dist_checks.sh files PREFIX DEMO      every file is there; icons have their sizes; the demo is the one built
+#   dist_checks.sh man PREFIX             the manual pages format without a warning
+#   dist_checks.sh desktop PREFIX         the desktop entry validates and its demo action names the installed demo
+#   dist_checks.sh run PREFIX             the installed programs run the installed demo
+#   dist_checks.sh pictures PROGRAM DEMO  the screenshot program still makes every picture of the README
 set -euo pipefail
 
 fail() {
@@ -127,6 +128,20 @@ run)
   status=0
   QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/marlin" "$demo" >"$work/marlin.out" 2>&1 || status=$?
   [[ $status -eq 124 ]] || fail "marlin ended with status $status instead of running the demo: $(cat "$work/marlin.out")"
+  ;;
+
+pictures)
+  program=$2 demo=$3
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 "$program" "$demo" "$work" >/dev/null 2>"$work/errors" ||
+    fail "the screenshot program failed: $(cat "$work/errors")"
+  for picture in main-window console cpu-registers memory tile-view; do
+    [[ -f $work/$picture.png ]] || fail "no $picture.png"
+    # Twice the window's size at a display scale of 2: at least the 160x144 picture or the 128x192 tiles.
+    IFS=x read -r width height <<<"$(png_size "$work/$picture.png")"
+    ((width >= 256 && height >= 288)) || fail "$picture.png is only ${width}x${height}"
+  done
   ;;
 
 *)
