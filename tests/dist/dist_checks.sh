@@ -75,6 +75,16 @@ case $mode in
 install)
   build=$2 prefix=$3
   rm -rf "$prefix"
+  # cmake --install records what it installed in the build tree's install manifest, which
+  # removes a real installation: keep the one there was, whatever happens here.
+  manifest=$build/install_manifest.txt
+  kept=$(mktemp)
+  if [[ -f $manifest ]]; then
+    cp -p "$manifest" "$kept"
+    trap 'mv -f "$kept" "$manifest"' EXIT
+  else
+    trap 'rm -f "$kept" "$manifest"' EXIT
+  fi
   cmake --install "$build" --prefix "$prefix" >/dev/null
   ;;
 
