@@ -103,7 +103,10 @@ private:
         case 0x83:   // a burst of lines, enough for the text box to be refilled
             for (int n = 0; n < 40 * (next + 1); ++n) addLine(n % 2 ? "halt" : "daa");
             return 1;
-        case 0x84: addLine(std::string(std::size_t{4096} * (next + 1), 'x')); return 1;   // a very long line
+        // A long line: up to 4 KiB, as long as the longest the program writes (an
+        // open error naming a path of PATH_MAX bytes). Longer lines only measure how
+        // slowly the text box lays out one wrapped line.
+        case 0x84: addLine(std::string(std::size_t{16} * (next + 1), 'x')); return 1;
         case 0x85: ::rmdir("log.txt"); ::unlink("log.txt"); ::mkdir("log.txt", 0755); return 0;
         case 0x86: ::rmdir("log.txt"); return 0;
         case 0x87: console_.show(); return 0;
