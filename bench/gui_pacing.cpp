@@ -124,6 +124,10 @@ public:
         ConsoleDlg->Edit1->installEventFilter(&filter_);
         filter_.onKey = [this] { handled(keys); };
     }
+    ~InputPoster() { join(); }
+    InputPoster(const InputPoster&) = delete;
+    InputPoster& operator=(const InputPoster&) = delete;
+
     void start(double seconds) {
         stop_ = false;
         thread_.reset(QThread::create([this, seconds] { post(seconds); }));
@@ -160,7 +164,9 @@ private:
                 QCoreApplication::postEvent(ConsoleDlg->Edit1,
                                             new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b"));
             } else {
-                QMetaObject::invokeMethod(Form1, [this] {
+                // Addressed to an object of the poster's own, so that a call still queued
+                // when the poster is gone is dropped with it.
+                QMetaObject::invokeMethod(&filter_, [this] {
                     handled(menus);
                     Form1->x1->trigger();
                 }, Qt::QueuedConnection);
