@@ -9,8 +9,8 @@ void prepareDisplayEnvironment() {
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Message boxes carry the application title; window captions stay exactly as the program sets them.
     setApplicationName("Kestrel");
-    setApplicationDisplayName("Kestrel");
     // Closing the main window ends the program by itself, whatever else is open.
     setQuitOnLastWindowClosed(false);
 }
