@@ -83,10 +83,12 @@ measure() {
 
 seconds=$(( minutes * 60 ))
 echo "== $minutes min, Release build"
+jobs=()
 for rom in "${roms[@]}"; do
   measure "desktop paced, $rom" "$seconds" TERM "$release/ui/marlin" "$work/$rom" &
+  jobs+=($!)
 done
-wait
+wait "${jobs[@]}"   # not a bare wait: the X server is a child too
 for rom in "${roms[@]}"; do
   measure "headless unthrottled, $rom" "$seconds" INT \
     "$release/headless/marlin-headless" --quiet --state "$work/state-$rom.json" "$work/$rom"
@@ -97,10 +99,12 @@ done
 
 seconds=$(( sanitizer_minutes * 60 ))
 echo "== $sanitizer_minutes min, sanitizer build"
+jobs=()
 for rom in "${roms[@]}"; do
   measure "sanitizer desktop paced, $rom" "$seconds" TERM "$sanitized/ui/marlin" "$work/$rom" &
+  jobs+=($!)
 done
-wait
+wait "${jobs[@]}"
 for rom in "${roms[@]}"; do
   # Interrupted, it ends normally, so LeakSanitizer gets to look at the heap too.
   measure "sanitizer headless, $rom" "$seconds" INT "$sanitized/headless/marlin-headless" --quiet "$work/$rom"
