@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,11 @@ std::string directoryOf(const std::string& path) {
 std::string baseNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isStandardOutput(const struct stat& file, int descriptor) {
+    struct stat output {};
+    return ::fstat(descriptor, &output) == 0 && output.st_dev == file.st_dev && output.st_ino == file.st_ino;
 }
 
 // Read-write for everyone the user's umask allows, as a newly created file gets.
@@ -40,8 +46,33 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
-    const std::string directory = directoryOf(path);
     struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (baseNameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
+        error = "it names a directory, not a file";
+        return false;
+    }
+    // A FIFO, terminal or device, or the file our own output already goes to
+    // (/dev/stdout): a stream to write into, not a file to replace.
+    if (exists && !S_ISREG(info.st_mode)) return openStream(path, O_NONBLOCK, error);
+    if (exists && (isStandardOutput(info, STDOUT_FILENO) || isStandardOutput(info, STDERR_FILENO))) {
+        return openStream(path, O_APPEND, error);
+    }
+
+    // Through a symbolic link the file it points to is replaced, and the link kept.
+    std::string destination = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) {
+            error = "it is a link whose target cannot be reached: " + std::string(std::strerror(errno));
+            return false;
+        }
+        destination = resolved;
+        std::free(resolved);
+    }
+
+    const std::string directory = directoryOf(destination);
     if (::stat(directory.c_str(), &info) != 0) {
         error = errno == ENOENT ? "the directory '" + directory + "' does not exist" : std::strerror(errno);
         return false;
@@ -50,12 +81,8 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         error = "'" + directory + "' is not a directory";
         return false;
     }
-    if (baseNameOf(path).empty() || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-        error = "it names a directory, not a file";
-        return false;
-    }
 
-    std::string temporary = (directory == "/" ? "" : directory) + "/." + baseNameOf(path) + ".XXXXXX";
+    std::string temporary = (directory == "/" ? "" : directory) + "/." + baseNameOf(destination) + ".XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -64,9 +91,23 @@ bool OutputFile::open(const std::string& path, std::string& error) {
                                                   : std::string(std::strerror(errno));
         return false;
     }
-    path_ = path;
+    path_ = destination;
     temporaryPath_ = name.data();
     descriptor_ = fd;
+    return true;
+}
+
+bool OutputFile::openStream(const std::string& path, int flags, std::string& error) {
+    // Non-blocking at first, so that a FIFO nobody reads is refused now rather than hanging the run at its end.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        error = errno == ENXIO ? "nothing is reading from it" : std::string(std::strerror(errno));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, (::fcntl(fd, F_GETFL) & ~O_NONBLOCK) | (flags & O_APPEND));
+    path_ = path;
+    descriptor_ = fd;
+    stream_ = true;
     return true;
 }
 
@@ -86,6 +127,13 @@ bool OutputFile::write(const void* data, std::size_t size, std::string& error) {
 }
 
 bool OutputFile::commit(std::string& error) {
+    if (stream_) {
+        const int closed = ::close(descriptor_);
+        descriptor_ = -1;
+        stream_ = false;
+        if (closed != 0) error = std::strerror(errno);
+        return closed == 0;
+    }
     if (::fchmod(descriptor_, usualPermissions()) != 0 || ::fsync(descriptor_) != 0) {
         error = std::strerror(errno);
         discard();
@@ -106,6 +154,7 @@ bool OutputFile::commit(std::string& error) {
 void OutputFile::discard() {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
+    stream_ = false;
     if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
 }

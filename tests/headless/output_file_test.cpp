@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,7 @@ QByteArray contentsOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QStringList entries(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+QStringList entries(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
 TEST(OutputFile, CommitReplacesTheDestinationWholeWithUsualPermissions) {
     QTemporaryDir dir;
@@ -66,14 +68,65 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
         {dir.filePath("none/out.txt"), "does not exist"},
         {dir.filePath("folder"), "names a directory"},
         {dir.filePath("folder/"), "names a directory"},
+        {dir.filePath("dangling.json"), "link whose target cannot be reached"},
     };
+    ASSERT_EQ(::symlink("nowhere/x.json", dir.filePath("dangling.json").toLocal8Bit().constData()), 0);
     for (const auto& c : cases) {
         OutputFile file;
         std::string error;
         EXPECT_FALSE(file.open(c.path.toStdString(), error)) << c.path.toStdString();
         EXPECT_NE(error.find(c.because), std::string::npos) << error;
     }
-    EXPECT_TRUE(entries(dir).isEmpty());
+    EXPECT_EQ(entries(dir), QStringList({"dangling.json"}));
+}
+
+TEST(OutputFile, ThroughALinkTheFileItPointsToIsReplacedAndTheLinkKept) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("real");
+    const std::string target = dir.filePath("real/state.json").toStdString();
+    const std::string link = dir.filePath("state.json").toStdString();
+    QFile old(QString::fromStdString(target));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_EQ(::symlink("real/state.json", link.c_str()), 0);
+
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(link, error)) << error;
+    ASSERT_TRUE(file.write("new", 3, error)) << error;
+    ASSERT_TRUE(file.commit(error)) << error;
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(contentsOf(QString::fromStdString(target)), "new");
+}
+
+// Our own standard output (/dev/stdout, redirected to a file) is appended to, never
+// replaced: the console lines already written there stay.
+TEST(OutputFile, TheFileStandardOutputGoesToIsWrittenInPlace) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("out.txt").toStdString();
+    const int saved = ::dup(STDOUT_FILENO);
+    const int redirected = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(redirected, 0);
+    ::dup2(redirected, STDOUT_FILENO);
+    ::close(redirected);
+    ASSERT_EQ(::write(STDOUT_FILENO, "console\n", 8), 8);
+
+    OutputFile file;
+    std::string error;
+    const bool opened = file.open("/dev/stdout", error);
+    const bool written = opened && file.write("trace\n", 6, error) && file.commit(error);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(contentsOf(QString::fromStdString(path)), "console\ntrace\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat("/dev/stdout", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "/dev/stdout was replaced";
+    EXPECT_EQ(entries(dir), QStringList({"out.txt"}));
 }
 
 }  // namespace
