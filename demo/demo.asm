@@ -36,6 +36,12 @@ frame           equ $FF81           ; animation steps so far
 stripe          equ $FF82           ; build_tiles: the stripe byte of the row at hand
 row             equ $FF83           ; build_tiles: the pixel row at hand
 
+; ---- a signature where the restart vectors would be (nothing calls them) ------------
+
+                org $0000
+                db "Marlin demo ROM: background tiles, BGP, LY and DIV, nothing else. "
+                db "Written for the Marlin emulator.", 0
+
 ; ---- cartridge header ------------------------------------------------------------
 
                 org $0100
