@@ -72,8 +72,8 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
     RunResult result;
 
     while (m.running) {
-        if (options.restartRequest && *options.restartRequest) {
-            *options.restartRequest = false;
+        while (options.restartRequests && *options.restartRequests > 0) {
+            --*options.restartRequests;
             t = enter(m, host);
         }
         ++result.passes;
@@ -157,7 +157,7 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
             endPacingWindow(host, t);
             // A restart asked for while the host ran must not let the old program's
             // next instruction run on the freshly reset memory.
-            if (options.restartRequest && *options.restartRequest) continue;
+            if (options.restartRequests && *options.restartRequests > 0) continue;
         }
 
         if (options.observer) options.observer->beforeInstruction(m);

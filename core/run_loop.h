@@ -28,8 +28,8 @@ protected:
 struct RunOptions {
     uint64_t passLimit = 0;                     // return after this many passes; 0 runs until the flag clears
     InstructionObserver* observer = nullptr;    // sees every instruction before it executes
-    bool* restartRequest = nullptr;             // when found set at the top of a pass: cleared, and the
-                                                // loop starts over as if just entered
+    unsigned* restartRequests = nullptr;        // restarts asked for and not made yet: at the top of a
+                                                // pass each one starts the loop over as if just entered
 };
 
 struct RunResult {

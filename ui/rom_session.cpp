@@ -8,13 +8,13 @@ bool RomSession::read(const std::string& path, std::string& error) { return file
 
 void RomSession::run() {
     if (activeLoops_ >= kMaxActiveLoops) {
-        restartRequest_ = true;
+        ++restartRequests_;
         return;
     }
-    // A request left by a loop that has since stopped belongs to nobody.
-    restartRequest_ = false;
+    // Requests left by a loop that has since stopped belong to nobody.
+    restartRequests_ = 0;
     marlin::RunOptions options;
-    options.restartRequest = &restartRequest_;
+    options.restartRequests = &restartRequests_;
 
     struct Level {
         int& count;

@@ -39,7 +39,7 @@ private:
     marlin::Machine& machine_;
     marlin::Host& host_;
     marlin::RomFile file_;
-    bool restartRequest_ = false;   // shared by every activation; the innermost sees it first
+    unsigned restartRequests_ = 0;   // shared by every activation; the innermost sees them first
     int activeLoops_ = 0;
     uint64_t lastRunPasses_ = 0;
 };

@@ -60,7 +60,7 @@ struct Rig {
     Machine m;
     ScriptedHost host;
     Sampler sampler;
-    bool restart = false;
+    unsigned restart = 0;
 
     Rig() { memoryReset(m); }
 
@@ -71,7 +71,7 @@ struct Rig {
         RunOptions options;
         options.passLimit = passLimit;
         options.observer = &sampler;
-        options.restartRequest = &restart;
+        options.restartRequests = &restart;
         return runLoop(m, host, options);
     }
     const PassSample& pass(std::size_t n) const { return sampler.samples.at(n - 1); }
@@ -343,10 +343,10 @@ TEST(RunLoop, RestartRequestStartsOverInPlace) {
     auto rig = std::make_unique<Rig>();
     rig->host.clockStep = 1;
     rig->host.onPump = [&] {
-        if (rig->host.pumps == 1) rig->restart = true;
+        if (rig->host.pumps == 1) rig->restart = 1;
     };
     rig->run(100);
-    EXPECT_FALSE(rig->restart);
+    EXPECT_EQ(rig->restart, 0u);
     EXPECT_EQ(rig->pass(kClockPollPasses).pc, 0x0100 + kClockPollPasses - 1);
     EXPECT_EQ(rig->pass(kClockPollPasses + 1).pc, 0x0100);
     EXPECT_EQ(rig->host.console.size(), 4u);

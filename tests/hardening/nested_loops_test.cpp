@@ -90,11 +90,10 @@ private slots:
         QCOMPARE(lines.count("Reset"), resets);
         QCOMPARE(lines.count("Initializing Memory..."), 1 + opens + resets);
         // Below the bound each load enters a loop of its own; at the bound it restarts the
-        // innermost one, and restarts asked for while that loop waits out a pacing window
-        // make one restart between them. Each entry logs its two lines all the same.
-        const int entries = lines.count("Initializing Register...");
-        QCOMPARE(lines.count("CPU is Running..."), entries);
-        QVERIFY2(entries > RomSession::kMaxActiveLoops && entries <= 1 + opens + resets, qPrintable(QString::number(entries)));
+        // innermost one, once per load, even when several arrive while that loop waits out
+        // a pacing window. Each entry logs its two lines.
+        QCOMPARE(lines.count("Initializing Register..."), 1 + opens + resets);
+        QCOMPARE(lines.count("CPU is Running..."), 1 + opens + resets);
     }
 };
 
