@@ -25,25 +25,13 @@ using marlin::machine;
 using marlin::testing::after;
 using marlin::testing::Desktop;
 using marlin::testing::ModalDismisser;
+using marlin::testing::Watchdog;
 using marlin::testing::Unprivileged;
 using marlin::testing::writeRom;
 
 namespace {
 
 const std::initializer_list<uint8_t> kSpin = {0x18, 0xFE};   // JR -2, for ever
-
-// Whatever happens, the ROM stops after a while, so that a failing test cannot hang.
-class Watchdog {
-public:
-    explicit Watchdog(int ms) {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [] { Form1->Exit1->trigger(); });
-        timer_.start(ms);
-    }
-
-private:
-    QTimer timer_;
-};
 
 struct BadFile {
     const char* what;

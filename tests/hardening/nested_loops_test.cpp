@@ -15,6 +15,7 @@ using marlin::machine;
 using marlin::testing::after;
 using marlin::testing::Desktop;
 using marlin::testing::ModalDismisser;
+using marlin::testing::Watchdog;
 using marlin::testing::writeRom;
 
 class NestedLoopsTest : public QObject {
@@ -73,10 +74,7 @@ private slots:
         };
         Form1->chooseRomFile = [&](const QString&) { return spin; };
         after(10, [&] { step(0); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { Form1->Exit1->trigger(); });
-        watchdog.start(60000);
+        Watchdog watchdog(60000);
         Form1->Open1->trigger();
 
         QVERIFY(watchdog.isActive());   // ended by the last step, not by the watchdog

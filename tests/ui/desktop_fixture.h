@@ -90,6 +90,20 @@ inline QString writeRom(const QDir& folder, const QString& name, std::initialize
     return path;
 }
 
+// Whatever happens, the ROM stops after a while, so that a failing test cannot hang.
+class Watchdog {
+public:
+    explicit Watchdog(int ms) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] { Form1->Exit1->trigger(); });
+        timer_.start(ms);
+    }
+    bool isActive() const { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
 // Runs `action` from inside the event handling after `ms` milliseconds: while a ROM
 // runs, that is between two of its instructions. Dropped if the windows go first.
 inline void after(int ms, std::function<void()> action) { QTimer::singleShot(ms, Form1, std::move(action)); }

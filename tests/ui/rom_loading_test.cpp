@@ -15,6 +15,7 @@ using marlin::machine;
 using marlin::testing::after;
 using marlin::testing::Desktop;
 using marlin::testing::ModalDismisser;
+using marlin::testing::Watchdog;
 using marlin::testing::writeRom;
 
 namespace {
@@ -28,19 +29,6 @@ QStringList consoleTail(int count) {
     const QStringList lines = ConsoleDlg->lines();
     return lines.mid(lines.size() - count);
 }
-
-// Whatever happens, the ROM stops after a while, so that a failing test cannot hang.
-class Watchdog {
-public:
-    explicit Watchdog(int ms) {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [] { Form1->Exit1->trigger(); });
-        timer_.start(ms);
-    }
-
-private:
-    QTimer timer_;
-};
 
 }  // namespace
 
