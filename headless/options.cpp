@@ -1,5 +1,8 @@
 #include "options.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <charconv>
 #include <optional>
 
@@ -15,28 +18,10 @@ std::optional<uint64_t> parseCount(const std::string& text) {
     return value;
 }
 
-struct ValueOption {
-    const char* name;
-    bool isCount;
-    uint64_t HeadlessOptions::*count;
-    std::string HeadlessOptions::*path;
-};
-
-constexpr ValueOption kValueOptions[] = {
-    {"--instructions", true, &HeadlessOptions::instructionLimit, nullptr},
-    {"--frames", true, &HeadlessOptions::frameLimit, nullptr},
-    {"--state", false, nullptr, &HeadlessOptions::statePath},
-    {"--screenshot", false, nullptr, &HeadlessOptions::screenshotPath},
-    {"--console", false, nullptr, &HeadlessOptions::consolePath},
-    {"--trace", false, nullptr, &HeadlessOptions::tracePath},
-};
-
-const ValueOption* findValueOption(const std::string& name) {
-    for (const auto& option : kValueOptions) {
-        if (name == option.name) return &option;
-    }
-    return nullptr;
-}
+// Arguments travel through Qt as Latin-1, one character per byte, so that a file
+// name comes back byte for byte whatever its encoding.
+QString fromBytes(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+std::string toBytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 CommandLine failure(std::string error) {
     CommandLine result;
@@ -48,73 +33,71 @@ CommandLine failure(std::string error) {
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine result;
-    HeadlessOptions& options = result.options;
-    std::vector<std::string> positional;
-    std::vector<std::string> seen;
-    bool optionsEnded = false;
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption quiet(QStringList{"q", "quiet"});
+    const QCommandLineOption vsync("vsync");
+    const QCommandLineOption instructions("instructions", {}, "N");
+    const QCommandLineOption frames("frames", {}, "N");
+    const QCommandLineOption state("state", {}, "FILE");
+    const QCommandLineOption screenshot("screenshot", {}, "FILE");
+    const QCommandLineOption console("console", {}, "FILE");
+    const QCommandLineOption trace("trace", {}, "FILE");
+    QCommandLineParser parser;
+    parser.addOptions({help, quiet, vsync, instructions, frames, state, screenshot, console, trace});
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help") {
-            result.outcome = CommandLine::Outcome::Help;
-            return result;
-        }
+    QStringList all{"marlin-headless"};
+    for (const std::string& argument : arguments) all << fromBytes(argument);
+    const bool parsed = parser.parse(all);
+    if (parser.isSet(help)) return CommandLine{CommandLine::Outcome::Help, {}, {}};
+    if (!parsed) return failure(toBytes(parser.errorText()));
 
-        const auto equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const std::string canonical = name == "-q" ? "--quiet" : name;
-        const ValueOption* valueOption = findValueOption(canonical);
-        const bool isFlag = canonical == "--quiet" || canonical == "--vsync";
-        if (!valueOption && !isFlag) return failure("unknown option '" + name + "'");
-        for (const std::string& earlier : seen) {
-            if (earlier == canonical) return failure(canonical + " is given more than once");
-        }
-        seen.push_back(canonical);
-
-        if (isFlag) {
-            if (equals != std::string::npos) return failure(canonical + " takes no value");
-            (canonical == "--quiet" ? options.quiet : options.vsync) = true;
-            continue;
-        }
-
-        // The value follows after '=' or as the next argument. An option in its place
-        // means the value was forgotten; a count may look like a negative number, so
-        // that it is refused as one.
-        std::string value;
-        const auto takesNext = [&](const std::string& next) {
-            if (next.size() < 2 || next[0] != '-') return true;
-            return valueOption->isCount && next[1] != '-';
-        };
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size() && takesNext(arguments[i + 1])) {
-            value = arguments[++i];
-        } else {
-            return failure(canonical + (valueOption->isCount ? " needs a count" : " needs a file name"));
-        }
-
-        if (valueOption->isCount) {
-            const auto count = parseCount(value);
-            if (!count) return failure(canonical + " needs a positive whole number, not '" + value + "'");
-            options.*(valueOption->count) = *count;
-        } else {
-            if (value.empty()) return failure(canonical + " needs a file name");
-            options.*(valueOption->path) = value;
-        }
+    // Each option once: a second value would silently replace the first.
+    QStringList seen;
+    for (QString name : parser.optionNames()) {
+        if (name == "q") name = "quiet";
+        if (seen.contains(name)) return failure("--" + toBytes(name) + " is given more than once");
+        seen << name;
     }
 
-    if (positional.empty()) return failure("no ROM file named");
-    if (positional.size() > 1) return failure("only one ROM file can be run, but '" + positional[1] + "' follows '" + positional[0] + "'");
-    options.romPath = positional.front();
+    CommandLine result;
+    HeadlessOptions& options = result.options;
+    options.quiet = parser.isSet(quiet);
+    options.vsync = parser.isSet(vsync);
+
+    // An option where a value belongs means the value was forgotten; a count may
+    // look like a negative number, so that it is refused as one.
+    const auto count = [&](const QCommandLineOption& option, uint64_t& out) -> std::optional<std::string> {
+        if (!parser.isSet(option)) return std::nullopt;
+        const std::string name = "--" + toBytes(option.names().constFirst());
+        const std::string value = toBytes(parser.value(option));
+        if (value.rfind("--", 0) == 0) return name + " needs a count";
+        const auto number = parseCount(value);
+        if (!number) return name + " needs a positive whole number, not '" + value + "'";
+        out = *number;
+        return std::nullopt;
+    };
+    const auto path = [&](const QCommandLineOption& option, std::string& out) -> std::optional<std::string> {
+        if (!parser.isSet(option)) return std::nullopt;
+        const std::string value = toBytes(parser.value(option));
+        if (value.empty() || (value.size() > 1 && value[0] == '-')) {
+            return "--" + toBytes(option.names().constFirst()) + " needs a file name";
+        }
+        out = value;
+        return std::nullopt;
+    };
+    for (const auto& error : {count(instructions, options.instructionLimit), count(frames, options.frameLimit),
+                              path(state, options.statePath), path(screenshot, options.screenshotPath),
+                              path(console, options.consolePath), path(trace, options.tracePath)}) {
+        if (error) return failure(*error);
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) return failure("no ROM file named");
+    if (positional.size() > 1) {
+        return failure("only one ROM file can be run, but '" + toBytes(positional[1]) + "' follows '" +
+                       toBytes(positional[0]) + "'");
+    }
+    options.romPath = toBytes(positional.constFirst());
     result.outcome = CommandLine::Outcome::Run;
     return result;
 }

@@ -85,7 +85,7 @@ TEST_F(HeadlessProgram, ExitStatusesTellLimitsInvalidOpcodesAndFailuresApart) {
         {{path("folder.gb")}, 2, "directory"},
         {{}, 2, "no ROM file named"},
         {{"--frames", "0", nops}, 2, "Try 'marlin-headless --help'"},
-        {{"--bogus", nops}, 2, "unknown option '--bogus'"},
+        {{"--bogus", nops}, 2, "Unknown option 'bogus'"},
         {{nops, invalid}, 2, "only one ROM file"},
     };
     for (const auto& c : cases) {
