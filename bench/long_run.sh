@@ -81,14 +81,19 @@ measure() {
   fi
 }
 
+# The desktop program on every ROM at once, paced: label prefix, build, seconds.
+desktop_runs() {
+  local jobs=() rom
+  for rom in "${roms[@]}"; do
+    measure "${1}desktop paced, $rom" "$3" TERM "$2/ui/marlin" "$work/$rom" &
+    jobs+=($!)
+  done
+  wait "${jobs[@]}"   # not a bare wait: the X server is a child too
+}
+
 seconds=$(( minutes * 60 ))
 echo "== $minutes min, Release build"
-jobs=()
-for rom in "${roms[@]}"; do
-  measure "desktop paced, $rom" "$seconds" TERM "$release/ui/marlin" "$work/$rom" &
-  jobs+=($!)
-done
-wait "${jobs[@]}"   # not a bare wait: the X server is a child too
+desktop_runs "" "$release" "$seconds"
 for rom in "${roms[@]}"; do
   measure "headless unthrottled, $rom" "$seconds" INT \
     "$release/headless/marlin-headless" --quiet --state "$work/state-$rom.json" "$work/$rom"
@@ -99,12 +104,7 @@ done
 
 seconds=$(( sanitizer_minutes * 60 ))
 echo "== $sanitizer_minutes min, sanitizer build"
-jobs=()
-for rom in "${roms[@]}"; do
-  measure "sanitizer desktop paced, $rom" "$seconds" TERM "$sanitized/ui/marlin" "$work/$rom" &
-  jobs+=($!)
-done
-wait "${jobs[@]}"
+desktop_runs "sanitizer " "$sanitized" "$seconds"
 for rom in "${roms[@]}"; do
   # Interrupted, it ends normally, so LeakSanitizer gets to look at the heap too.
   measure "sanitizer headless, $rom" "$seconds" INT "$sanitized/headless/marlin-headless" --quiet "$work/$rom"
