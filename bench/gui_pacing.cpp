@@ -99,7 +99,7 @@ void measurePaced(const char* title, const QString& rom, double seconds) {
     std::printf("%s:\n  captions:", title);
     for (const QString& caption : captions) std::printf(" \"%s\"", qPrintable(caption));
     std::printf("\n  %.2f M instructions/s, CPU %.1f%% of one core\n",
-                Form1->session().lastRunPasses() / secondsOf(paced) / 1e6, 100 * cpuUsed / secondsOf(paced));
+                Form1->session().lastRun().passes / secondsOf(paced) / 1e6, 100 * cpuUsed / secondsOf(paced));
 }
 
 struct Latencies {
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     // Vsync off: as fast as the host allows, with the window open.
     Form1->Vsync1->setChecked(false);
     const Clock::duration unpaced = runFor(rom, seconds);
-    std::printf("Vsync off:\n  %.1f M instructions/s\n", Form1->session().lastRunPasses() / secondsOf(unpaced) / 1e6);
+    std::printf("Vsync off:\n  %.1f M instructions/s\n", Form1->session().lastRun().passes / secondsOf(unpaced) / 1e6);
 
     // Posted input while the ROM runs, unthrottled and paced.
     for (const bool vsync : {false, true}) {

@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "core/run_loop.h"
+#include "cart/session.h"
 #include "demo/assembler.h"
 #include "bench_support.h"
 
@@ -19,14 +21,17 @@ constexpr uint64_t kPassesPerIteration = 1'000'000;
 
 void runProgram(benchmark::State& state, const char* source) {
     const auto m = std::make_unique<Machine>();
+    std::vector<uint8_t> image(0x0100);
     const std::vector<uint8_t> code = assemble(source, 0x0100);
-    std::copy(code.begin(), code.end(), m->rom.begin() + 0x0100);
-    memoryReset(*m);
+    image.insert(image.end(), code.begin(), code.end());
     bench::QuietHost host;
+    Session session(*m, host);
+    std::string error;
+    if (!session.load(image, error)) state.SkipWithError(error.c_str());
     RunOptions options;
     options.passLimit = kPassesPerIteration;
     for (auto _ : state) {
-        const RunResult result = runLoop(*m, host, options);
+        const RunResult result = session.run(options);
         benchmark::DoNotOptimize(result.passes);
     }
     if (!m->running) state.SkipWithError("the program stopped the machine");

@@ -188,11 +188,17 @@ inline void loadRegisterBlock(Machine& m, unsigned destination, unsigned source)
 
 }  // namespace
 
-void executeOne(Machine& m, Host& host) {
+Executed executeOne(Machine& m, Host& host) {
     const uint8_t op = m.memory[m.PC];
 
-    if (op >= 0x40 && op <= 0x7F && op != 0x76) return loadRegisterBlock(m, op >> 3 & 7, op & 7);
-    if (op >= 0x80 && op <= 0xBF) return alu(m, op >> 3 & 7, readOperand(m, op & 7));
+    if (op >= 0x40 && op <= 0x7F && op != 0x76) {
+        loadRegisterBlock(m, op >> 3 & 7, op & 7);
+        return Executed::Done;
+    }
+    if (op >= 0x80 && op <= 0xBF) {
+        alu(m, op >> 3 & 7, readOperand(m, op & 7));
+        return Executed::Done;
+    }
 
     switch (op) {
     case 0x00: break;   // NOP
@@ -336,11 +342,11 @@ void executeOne(Machine& m, Host& host) {
 
     // A to and from the high page and absolute addresses. The high-page stores skip the
     // gate (it would allow 0xFF00-0xFFFF anyway) and always set the last write address.
-    case 0xE0: storeUngated(m, static_cast<uint16_t>(0xFF00 + immediate8(m)), m.A); break;
-    case 0xE2: storeUngated(m, static_cast<uint16_t>(0xFF00 + m.C), m.A); break;
+    case 0xE0: storeUngated(m, static_cast<uint16_t>(kHighPage + immediate8(m)), m.A); break;
+    case 0xE2: storeUngated(m, static_cast<uint16_t>(kHighPage + m.C), m.A); break;
     case 0xEA: storeGated(m, immediate16(m), m.A); break;
-    case 0xF0: m.A = m.memory[0xFF00 + immediate8(m)]; break;
-    case 0xF2: m.A = m.memory[0xFF00 + m.C]; break;
+    case 0xF0: m.A = m.memory[kHighPage + immediate8(m)]; break;
+    case 0xF2: m.A = m.memory[kHighPage + m.C]; break;
     case 0xFA: m.A = m.memory[immediate16(m)]; break;
 
     case 0xE8: m.SP = stackPointerPlusDisplacement(m); break;   // ADD SP,e
@@ -350,8 +356,11 @@ void executeOne(Machine& m, Host& host) {
     case 0xF3: m.IME = 0; break;   // DI
     case 0xFB: m.IME = 1; break;   // EI, at once
 
-    default: invalidOpcode(m, host); break;   // 0xCB and the eleven undefined opcodes
+    default:   // 0xCB and the eleven undefined opcodes
+        invalidOpcode(m, host);
+        return Executed::InvalidOpcode;
     }
+    return Executed::Done;
 }
 
 }  // namespace marlin

@@ -1,26 +1,32 @@
 // The SM83 interpreter: one instruction of the main opcode page per call.
 #pragma once
 
-#include "cycle_tables.h"
+#include "opcode_tables.h"
 #include "host.h"
 #include "machine.h"
 
 namespace marlin {
 
+enum class Executed {
+    Done,
+    InvalidOpcode,   // the machine has been stopped and the user told
+};
+
 // Executes the instruction at PC on `m`. The run loop has already loaded its cycle
 // count into instructionCycles and adds its length-table entry to PC afterwards, so
 // a transfer of control leaves PC at its target minus that entry. The 0xCB page
 // and the eleven undefined opcodes stop the machine with an error notice.
-void executeOne(Machine& m, Host& host);
+Executed executeOne(Machine& m, Host& host);
 
 // One instruction as the run loop drives it: its cycle count loaded into
 // instructionCycles (0xCB takes the 0xCB page's count), executed, and PC stepped
 // by the length-table entry of the opcode that was fetched (2 for 0xCB).
-inline void stepInstruction(Machine& m, Host& host) {
+inline Executed stepInstruction(Machine& m, Host& host) {
     const uint8_t op = m.memory[m.PC];
     m.instructionCycles = op == 0xCB ? kCbCycles[m.memory[static_cast<uint16_t>(m.PC + 1)]] : kCycles[op];
-    executeOne(m, host);
+    const Executed executed = executeOne(m, host);
     m.PC = static_cast<uint16_t>(m.PC + (op == 0xCB ? 2 : kLengths[op]));
+    return executed;
 }
 
 }  // namespace marlin

@@ -10,6 +10,13 @@ namespace marlin {
 // The two switches of the Option menu that the run loop reads while it runs.
 enum class Option { Fps, Vsync };
 
+// What the program around the run loop may want of it, once messages have been handled.
+enum class HostRequest {
+    None,
+    Restart,     // start over as if just entered (a load or reset that could not nest deeper)
+    Interrupt,   // return now, leaving the machine ready to carry on (a signal, Ctrl+C)
+};
+
 class Host {
 public:
     // Handle whatever input and window events are pending, then return.
@@ -17,6 +24,9 @@ public:
     // Handle events as they arrive, returning once one has been handled or the
     // clock reaches `deadlineMs`, whichever comes first. Must not spin.
     virtual void waitForMessages(uint32_t deadlineMs) = 0;
+    // Asked after messages were handled, until it answers None or Interrupt; each
+    // restart is answered once. The loop acts on the answers at the top of its next pass.
+    virtual HostRequest takeRequest() { return HostRequest::None; }
     virtual void setMainCaption(const std::string& text) = 0;
     virtual bool optionChecked(Option option) = 0;
     // Milliseconds from an arbitrary start; wraps like a 32-bit counter.

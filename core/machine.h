@@ -1,32 +1,19 @@
 // The emulated Game Boy: every byte and register the emulator owns, in one record.
 //
 // All reads go straight to the memory image; CPU stores go through the store
-// routine in store.h. The program uses the one process-wide instance, `machine`;
+// routine and its write gate in store.h. The program uses the one process-wide instance, `machine`;
 // tests build their own.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "memory_map.h"
+
 namespace marlin {
 
 constexpr int kScreenWidth = 160;
 constexpr int kScreenHeight = 144;
-constexpr std::size_t kMemorySize = 0x10000;
-constexpr std::size_t kRomBufferSize = 0x8000;
-
-// I/O registers, addressed as the hardware names them.
-constexpr uint16_t kDIV = 0xFF04;
-constexpr uint16_t kTIMA = 0xFF05;
-constexpr uint16_t kTMA = 0xFF06;
-constexpr uint16_t kTAC = 0xFF07;
-constexpr uint16_t kIF = 0xFF0F;
-constexpr uint16_t kLCDC = 0xFF40;
-constexpr uint16_t kSTAT = 0xFF41;
-constexpr uint16_t kLY = 0xFF44;
-constexpr uint16_t kLYC = 0xFF45;
-constexpr uint16_t kBGP = 0xFF47;
-constexpr uint16_t kIE = 0xFFFF;
 
 // Flag bits of F. Bits 3-0 belong to no flag and are never touched by a flag update.
 constexpr uint8_t kFlagZ = 0x80;
@@ -70,19 +57,8 @@ inline void setHL(Machine& m, uint16_t v) { m.H = static_cast<uint8_t>(v >> 8); 
 void memoryReset(Machine& m);
 
 // The register file as the boot program leaves it, and the machine set running.
+// instructionCycles becomes 15: the first pass of a run loop advances LY, DIV and
+// the timers by it, as if an instruction of 15 cycles had just run.
 void cpuRegisterReset(Machine& m);
-
-// True when a gated CPU store to `address` must be dropped: the ROM area and the
-// unusable area always, object memory while STAT says the LCD reads it (bit 1),
-// video RAM while it is drawing (bits 1 and 0).
-inline bool writeGateRefuses(const Machine& m, uint16_t address) {
-    if (address <= 0x7FFF) return true;
-    if (address >= 0xFEA0 && address <= 0xFEFF) return true;
-    const uint8_t stat = m.memory[kSTAT];
-    if (!(stat & 0x02)) return false;
-    if (address >= 0xFE00 && address <= 0xFE9F) return true;
-    if (!(stat & 0x01)) return false;
-    return address >= 0x8000 && address <= 0x9FFF;
-}
 
 }  // namespace marlin

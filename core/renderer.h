@@ -12,7 +12,8 @@ struct BackgroundLayout {
 
 // This display selects with LCDC bit 2 and bits 1-0, not with bits 4 and 3.
 constexpr BackgroundLayout backgroundLayout(uint8_t lcdc) {
-    return {static_cast<uint16_t>(lcdc & 0x04 ? 0x8000 : 0x9000), static_cast<uint16_t>(lcdc & 0x03 ? 0x9C00 : 0x9800)};
+    return {static_cast<uint16_t>(lcdc & kLcdcTileData8000 ? 0x8000 : 0x9000),
+            static_cast<uint16_t>(lcdc & kLcdcTileMap9C00 ? 0x9C00 : 0x9800)};
 }
 
 // Rewrites every pixel of m.shades from the tile map and tile data. Drawn whether

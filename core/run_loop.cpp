@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint32_t kFpsWindowMs = 1000;
 constexpr uint32_t kPumpIntervalMs = 1;
-constexpr int kPassesPerRender = 4;   // pacing windows per picture
 
 // The line budget's two reloads add a fractional cycle count in floating point
 // and truncate toward zero; the budget is never positive when they happen.
@@ -18,27 +17,15 @@ inline int32_t truncatedSum(int32_t budget, double cycles) { return static_cast<
 constexpr double kCyclesPerLine = 1.714453125;
 constexpr double kCyclesAfterWindow = 274.3125;
 
-// The state one activation keeps between passes; each entry starts it afresh.
-struct Timing {
-    int32_t lineBudget;       // cycles left before LY advances
-    int32_t pacingBudget;     // cycles left in the pacing window
-    uint32_t timerCount;      // cycles counted towards the timer period
-    uint8_t renderCounter;    // pacing windows since the last picture
-    uint16_t frameCount;      // pictures since the frame rate was last shown
-    uint32_t pacingDeadline;
-    uint32_t fpsDeadline;
-    uint32_t now;             // the latest clock reading
-    uint32_t lastPump;
-    unsigned clockCountdown;  // passes until the clock is read again
-};
+// True once the clock has passed `deadline`, across the clock's wrap to 0 too.
+inline bool after(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) > 0; }
 
-Timing enter(Machine& m, Host& host) {
-    Timing t{};
-    t.renderCounter = kPassesPerRender;   // so the first pass draws the picture at once
-    t.frameCount = 0;
+RunTiming enter(Machine& m, Host& host) {
+    RunTiming t;
+    t.entered = true;
+    t.windowsSincePicture = kPacingWindowsPerPicture;   // so that the first pass draws the picture at once
     t.pacingBudget = kPacingWindowCycles;
     t.lineBudget = 1;
-    t.timerCount = 0;
     t.now = host.clockMs();
     t.pacingDeadline = t.now + kPacingWindowMs;
     t.fpsDeadline = t.now + kFpsWindowMs;
@@ -52,11 +39,11 @@ Timing enter(Machine& m, Host& host) {
 
 // The end of a pacing window: let the host run, and with Vsync on hold emulation
 // until the window's wall-clock time is up, blocking rather than spinning.
-void endPacingWindow(Host& host, Timing& t) {
+void endPacingWindow(Host& host, RunTiming& t) {
     host.pumpMessages();
     for (;;) {
         t.now = host.clockMs();
-        if (t.now >= t.pacingDeadline || !host.optionChecked(Option::Vsync)) break;
+        if (!after(t.pacingDeadline, t.now) || !host.optionChecked(Option::Vsync)) break;
         host.waitForMessages(t.pacingDeadline);
     }
     t.now = host.clockMs();
@@ -64,17 +51,48 @@ void endPacingWindow(Host& host, Timing& t) {
     t.pacingDeadline = t.now + kPacingWindowMs;
 }
 
+// What the host asked for while it handled messages, kept for the top of the next pass.
+struct Requests {
+    unsigned restarts = 0;
+    bool interrupt = false;
+
+    bool any() const { return restarts > 0 || interrupt; }
+    void takeFrom(Host& host) {
+        for (HostRequest request; (request = host.takeRequest()) != HostRequest::None;) {
+            if (request == HostRequest::Interrupt) {
+                interrupt = true;   // the run ends here; asking on could hear it again and again
+                return;
+            }
+            ++restarts;
+        }
+    }
+};
+
 }  // namespace
 
 RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
-    uint8_t* const memory = m.memory.data();
-    Timing t = enter(m, host);
-    RunResult result;
+    RunTiming fresh;
+    return runLoop(m, host, fresh, options);
+}
 
-    while (m.running) {
-        while (options.restartRequests && *options.restartRequests > 0) {
-            --*options.restartRequests;
-            t = enter(m, host);
+RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
+    uint8_t* const memory = m.memory.data();
+    RunTiming t = timing.entered ? timing : enter(m, host);
+    RunResult result;
+    Requests requests;
+    bool invalidOpcode = false;
+
+    for (;;) {
+        if (!m.running) {
+            result.reason = invalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped;
+            break;
+        }
+        if (requests.any()) {
+            if (requests.interrupt) {
+                result.reason = StopReason::Interrupted;
+                break;
+            }
+            for (; requests.restarts > 0; --requests.restarts) t = enter(m, host);
         }
         ++result.passes;
         const int32_t cycles = m.instructionCycles;   // of the instruction the previous pass executed
@@ -84,22 +102,24 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
         if (clockRead) {
             t.clockCountdown = kClockPollPasses;
             t.now = host.clockMs();
-            if (t.now > t.fpsDeadline) {
+            if (after(t.now, t.fpsDeadline)) {
                 t.fpsDeadline = t.now + kFpsWindowMs;
-                if (host.optionChecked(Option::Fps)) host.setMainCaption("Kestrel -" + std::to_string(t.frameCount));
-                t.frameCount = 0;
+                if (host.optionChecked(Option::Fps)) {
+                    host.setMainCaption("Kestrel -" + std::to_string(t.picturesThisSecond));
+                }
+                t.picturesThisSecond = 0;
             }
         }
 
         // LY counts 0..154 while the LCD is on; 154 shows for one pass, then the wrap
         // withdraws the V-blank request.
         t.lineBudget -= cycles;
-        if (memory[kLCDC] & 0x80) {
+        if (memory[kLCDC] & kLcdcOn) {
             if (memory[kLY] >= 154) {
                 memory[kLY] = 0;
-                memory[kIF] &= ~0x01;
+                memory[kIF] &= ~kIfVBlank;
             } else {
-                if (m.IME && memory[kLY] == 144) memory[kIF] |= 0x01;
+                if (m.IME && memory[kLY] == 144) memory[kIF] |= kIfVBlank;
                 if (t.lineBudget <= 0) {
                     t.lineBudget = truncatedSum(t.lineBudget, kCyclesPerLine);
                     ++memory[kLY];
@@ -107,11 +127,11 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
             }
         }
 
-        // STAT bit 1 tracks LY = LYC on every pass, LCD on or off.
+        // STAT's match bit tracks LY = LYC on every pass, LCD on or off.
         if (memory[kLY] == memory[kLYC]) {
-            memory[kSTAT] |= 0x02;
+            memory[kSTAT] |= kStatMatch;
         } else {
-            memory[kSTAT] &= ~0x02;
+            memory[kSTAT] &= ~kStatMatch;
         }
 
         // DIV: any CPU store to it restarts the divider.
@@ -125,7 +145,7 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
         // The timer: TAC picks the period only when enabled with bit 0 set; the count
         // runs whatever TAC holds, and TIMA advances only when it meets the period exactly.
         const uint8_t tac = memory[kTAC];
-        if ((tac & 0x05) == 0x05) m.timerPeriod = tac & 0x02 ? 0x1000 : 0x10000;
+        if ((tac & kTacSelects) == kTacSelects) m.timerPeriod = tac & kTacShortPeriod ? 0x1000 : 0x10000;
         t.timerCount += static_cast<uint32_t>(cycles);
         if (t.timerCount == m.timerPeriod) {
             ++memory[kTIMA];
@@ -133,46 +153,56 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
             // With interrupts enabled, an overflow to 0 raises the timer request and any other tick withdraws it.
             if (m.IME) {
                 if (memory[kTIMA] == 0) {
-                    memory[kIF] |= 0x04;
+                    memory[kIF] |= kIfTimer;
                 } else {
-                    memory[kIF] &= ~0x04;
+                    memory[kIF] &= ~kIfTimer;
                 }
             }
         }
 
-        if (t.renderCounter >= kPassesPerRender) {
-            t.renderCounter = 0;
+        if (t.windowsSincePicture >= kPacingWindowsPerPicture) {
+            t.windowsSincePicture = 0;
             renderBackground(m);
             host.presentFrame(m.shades.data(), memory[kBGP]);
-            ++t.frameCount;
+            ++t.picturesThisSecond;
+            ++result.frames;
         }
 
         t.pacingBudget -= cycles;
         m.instructionCycles = 0;
         if (t.pacingBudget <= 0) {
-            ++t.renderCounter;
+            ++t.windowsSincePicture;
             // LY pauses for about 274 cycles after each window, less the overshoot.
             t.lineBudget = truncatedSum(t.pacingBudget, kCyclesAfterWindow);
             t.pacingBudget += kPacingWindowCycles;
             endPacingWindow(host, t);
+            requests.takeFrom(host);
             // A restart asked for while the host ran must not let the old program's
             // next instruction run on the freshly reset memory.
-            if (options.restartRequests && *options.restartRequests > 0) continue;
+            if (requests.any()) continue;
         }
 
         if (options.observer) options.observer->beforeInstruction(m);
-        stepInstruction(m, host);
+        if (stepInstruction(m, host) == Executed::InvalidOpcode) invalidOpcode = true;
 
-        // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
-        if (options.passLimit && result.passes >= options.passLimit) {
+        // A limit ends the run after this pass's instruction, with one last look at
+        // the host's messages so that it can hand on what the run produced. A machine
+        // that has just stopped itself says so instead, at the top of the next pass.
+        const bool passLimit = options.passLimit && result.passes >= options.passLimit;
+        const bool frameLimit = options.frameLimit && result.frames >= options.frameLimit;
+        if ((passLimit || frameLimit) && m.running) {
             host.pumpMessages();
+            result.reason = passLimit ? StopReason::PassLimit : StopReason::FrameLimit;
             break;
         }
+        // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
         if (clockRead && t.now - t.lastPump >= kPumpIntervalMs) {
             t.lastPump = t.now;
             host.pumpMessages();
+            requests.takeFrom(host);
         }
     }
+    timing = t;
     return result;
 }
 

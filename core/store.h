@@ -1,28 +1,40 @@
-// The CPU's one way of writing a data byte, and the stack that bypasses it.
+// The CPU's one way of writing a data byte, the write gate in front of it, and
+// the stack that bypasses both.
 #pragma once
 
 #include "machine.h"
 
 namespace marlin {
 
+// True when a gated CPU store to `address` must be dropped: the ROM area and the
+// unusable area always, object memory while STAT says the LCD reads it (bit 1),
+// video RAM while it is drawing (bits 1 and 0).
+inline bool writeGateRefuses(const Machine& m, uint16_t address) {
+    if (kRomArea.contains(address) || kUnusableArea.contains(address)) return true;
+    const uint8_t stat = m.memory[kSTAT];
+    if (!(stat & kStatObjectMemoryBusy)) return false;
+    if (kObjectMemory.contains(address)) return true;
+    if (!(stat & kStatVideoRamBusy)) return false;
+    return kVideoRam.contains(address);
+}
+
 // Writes `value` at `address` as the memory map allows: nothing into the ROM area
 // or the unusable area, work RAM and its echo kept in step, and any other store
 // remembered as the last write address so the run loop can react to it.
 inline void storeUngated(Machine& m, uint16_t address, uint8_t value) {
-    if (address < 0x8000) return;
-    if (address >= 0xFEA0 && address <= 0xFEFF) return;
-    if (address >= 0xC000 && address <= 0xDDFF) {
+    if (kRomArea.contains(address) || kUnusableArea.contains(address)) return;
+    if (kWorkRamEchoed.contains(address)) {
         m.memory[address] = value;
-        m.memory[address + 0x2000] = value;
+        m.memory[address + kEchoDistance] = value;
         return;
     }
-    if (address >= 0xDE00 && address <= 0xDFFF) {   // the top of work RAM has no echo
+    if (kWorkRamTop.contains(address)) {
         m.memory[address] = value;
         return;
     }
-    if (address >= 0xE000 && address <= 0xFDFF) {
+    if (kEchoArea.contains(address)) {
         m.memory[address] = value;
-        m.memory[address - 0x2000] = value;
+        m.memory[address - kEchoDistance] = value;
         return;
     }
     m.lastWriteAddress = address;

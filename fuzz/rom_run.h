@@ -12,19 +12,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "cart/header_report.h"
-#include "cart/rom_file.h"
+#include "cart/session.h"
 #include "core/host.h"
 #include "core/machine.h"
 #include "core/palette.h"
-#include "core/run_loop.h"
 
 namespace marlin::fuzzing {
 
 // A host with no window: Vsync off, the clock a millisecond further on each reading
 // (so that pacing windows and the frame-rate caption come round), every picture
 // checked and coloured, everything else counted and dropped.
-class QuietHost final : public Host {
+class CheckingHost final : public Host {
 public:
     uint64_t lines = 0, frames = 0, errors = 0, captions = 0;
 
@@ -57,7 +55,7 @@ struct RomRun {
 
 // Writes `size` bytes to an anonymous file and loads it by name, as a user's file
 // is loaded; then resets, reports and runs the machine for at most `passLimit` passes.
-inline RomRun runRomBytes(const uint8_t* data, std::size_t size, Machine& m, QuietHost& host, uint64_t passLimit) {
+inline RomRun runRomBytes(const uint8_t* data, std::size_t size, Machine& m, CheckingHost& host, uint64_t passLimit) {
     RomRun result;
     const int fd = ::memfd_create("rom", MFD_CLOEXEC);
     if (fd < 0) std::abort();
@@ -66,17 +64,15 @@ inline RomRun runRomBytes(const uint8_t* data, std::size_t size, Machine& m, Qui
         if (count <= 0) std::abort();
         done += static_cast<std::size_t>(count);
     }
-    RomFile file;
+    Session session(m, host);
     cpuRegisterReset(m);
-    result.loaded = file.load("/proc/self/fd/" + std::to_string(fd), m, result.error);
+    result.loaded = session.load("/proc/self/fd/" + std::to_string(fd), result.error);
     ::close(fd);
     if (!result.loaded) return result;
 
-    memoryReset(m);
-    reportHeader(m, host);
     RunOptions options;
     options.passLimit = passLimit;
-    result.passes = runLoop(m, host, options).passes;
+    result.passes = session.run(options).passes;
     return result;
 }
 

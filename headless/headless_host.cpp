@@ -7,20 +7,15 @@ namespace marlin::headless {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag,
-                           std::FILE* out, std::FILE* err)
-    : m_(m), settings_(settings), stopFlag_(stopFlag), out_(out), err_(err) {
+HeadlessHost::HeadlessHost(const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag, std::FILE* out,
+                           std::FILE* err)
+    : settings_(settings), stopFlag_(stopFlag), out_(out), err_(err) {
     if (settings_.keepConsole) console_ = "Kestrel Console:\n\n";
 }
 
-void HeadlessHost::stopIfAsked() {
-    if (stopFlag_) m_.running = 0;
-}
-
-// Runs about once a millisecond: the moment to notice an interruption and to let
-// a reader of standard output see the lines so far.
+// Runs about once a millisecond: the moment to let a reader of standard output
+// see the lines so far.
 void HeadlessHost::pumpMessages() {
-    stopIfAsked();
     if (outputPending_) {
         std::fflush(out_);
         outputPending_ = false;
@@ -33,7 +28,6 @@ void HeadlessHost::waitForMessages(uint32_t deadlineMs) {
     const auto elapsed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start_).count();
     const auto remaining = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(elapsed));
     if (remaining > 0) std::this_thread::sleep_until(start_ + milliseconds(elapsed + remaining));
-    stopIfAsked();
 }
 
 uint32_t HeadlessHost::clockMs() {
@@ -52,18 +46,15 @@ void HeadlessHost::consoleLine(const std::string& line) {
     }
 }
 
-// The only notice the core raises is the invalid-opcode one, which stops the machine.
 void HeadlessHost::modalError(const std::string& text, const std::string& caption) {
     std::fflush(out_);
     std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(err_);
-    stoppedAtError_ = true;
 }
 
 void HeadlessHost::presentFrame(const uint8_t*, uint8_t bgp) {
-    ++frames_;
+    presented_ = true;
     lastBgp_ = bgp;   // the shades stay in the machine until the next picture
-    if (settings_.frameLimit && frames_ == settings_.frameLimit) m_.running = 0;
 }
 
 }  // namespace marlin::headless

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cart/header_report.h"
-#include "cart/rom_file.h"
+#include "cart/session.h"
 #include "core/run_loop.h"
 #include "headless_host.h"
 #include "output_file.h"
@@ -93,40 +92,37 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
     settings.vsync = options.vsync;
     settings.echoConsole = !options.quiet;
     settings.keepConsole = !options.consolePath.empty();
-    settings.frameLimit = options.frameLimit;
-    HeadlessHost host(m, settings, stopFlag, out, err);
+    HeadlessHost host(settings, stopFlag, out, err);
 
     // As the desktop program loads a ROM named on its command line, without a window.
     cpuRegisterReset(m);
-    RomFile rom;
+    Session session(m, host);
     std::string error;
-    if (!rom.load(options.romPath, m, error)) {
+    if (!session.load(options.romPath, error)) {
         std::fprintf(err, "marlin-headless: %s\n", error.c_str());
         return kExitFailure;
     }
-    memoryReset(m);
-    reportHeader(m, host);
 
     std::unique_ptr<TraceWriter> trace;
     RunOptions run;
     run.passLimit = options.instructionLimit;
+    run.frameLimit = options.frameLimit;
     if (outputs[kTrace].file.isOpen()) {
         trace = std::make_unique<TraceWriter>(outputs[kTrace].file.descriptor());
         run.observer = trace.get();
     }
-    const RunResult result = runLoop(m, host, run);
-    rom.close();
+    const RunResult result = session.run(run);
     std::fflush(out);
 
-    int status = host.stoppedAtError() ? kExitInvalidOpcode : kExitStopped;
+    int status = result.reason == StopReason::InvalidOpcode ? kExitInvalidOpcode : kExitStopped;
     // Each file on its own: one that fails does not keep the others from being written.
     const auto writeOutput = [&](Output& output, const auto& contents) {
         if (output.file.isOpen() && !commitWhole(output, contents(), err)) status = kExitFailure;
     };
-    writeOutput(outputs[kState], [&] { return stateJson(m, result.passes, host.frames()); });
+    writeOutput(outputs[kState], [&] { return stateJson(m, session.passes(), session.frames()); });
     writeOutput(outputs[kScreenshot], [&] {
         // The shades stay in the machine until the renderer runs again.
-        return screenshotPng(m.shades.data(), host.frames() > 0 ? host.lastBgp() : m.memory[kBGP]);
+        return screenshotPng(m.shades.data(), host.presented() ? host.lastBgp() : m.memory[kBGP]);
     });
     writeOutput(outputs[kConsole], [&] { return host.consoleText(); });
     if (trace) {

@@ -9,7 +9,6 @@
 #include <QMetaObject>
 
 #include "about_box.h"
-#include "cart/header_report.h"
 #include "debug/console_dlg.h"
 #include "debug/memory_dlg.h"
 #include "debug/register_dlg.h"
@@ -44,7 +43,7 @@ TForm1::TForm1(QWidget* parent)
     terminateApplication = [] { QCoreApplication::exit(0); };
 
     host_ = std::make_unique<QtHost>(*this, *FPS1, *Vsync1, *LCD);
-    session_ = std::make_unique<RomSession>(marlin::machine, *host_);
+    session_ = std::make_unique<marlin::Session>(marlin::machine, *host_);
 }
 
 TForm1::~TForm1() { FormDestroy(); }
@@ -63,7 +62,7 @@ void TForm1::OpenROM1CanClose(const QString& chosenFile) {
 
 void TForm1::loadAndRun(const std::string& path, bool fromMenu) {
     std::string error;
-    if (!session_->read(path, error)) {
+    if (!session_->load(path, error)) {
         host_->consoleLine(error);
         QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromLocal8Bit(error),
                         QMessageBox::Ok, this);
@@ -72,12 +71,25 @@ void TForm1::loadAndRun(const std::string& path, bool fromMenu) {
     }
     const QString name = QFile::decodeName(QByteArray::fromStdString(marlin::fileNameOf(path)));
     setWindowTitle("Kestrel - " + name);
-    marlin::memoryReset(marlin::machine);
-    marlin::reportHeader(marlin::machine, *host_);
     if (fromMenu) host_->consoleLine("Initializing Memory...");
     ConsoleDlg->setWindowTitle("Console@" + name);
     // Only a ROM opened from the menu can be reset from it.
     Reset->setEnabled(fromMenu);
+    runSession();
+}
+
+void TForm1::runSession() {
+    if (activeLoops_ >= kMaxActiveLoops) {
+        host_->requestRestart();
+        return;
+    }
+    // Requests left by a loop that has since stopped belong to nobody.
+    host_->dropRestartRequests();
+    struct Level {
+        int& depth;
+        explicit Level(int& loops) : depth(loops) { ++depth; }
+        ~Level() { --depth; }
+    } level(activeLoops_);
     session_->run();
 }
 
@@ -89,10 +101,8 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::ResetClick() {
-    host_->consoleLine("Reset");
-    host_->consoleLine("Initializing Memory...");
-    marlin::memoryReset(marlin::machine);
-    session_->run();
+    session_->reset();
+    runSession();
 }
 
 void TForm1::Exit1Click() {

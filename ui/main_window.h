@@ -16,7 +16,7 @@
 
 #include "lcd_view.h"
 #include "qt_host.h"
-#include "rom_session.h"
+#include "cart/session.h"
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -90,8 +90,14 @@ public:
     // The next address the memory viewer dumps from.
     uint16_t memoryDumpAddress = 0x0000;
 
+    // Open and Reset while a ROM runs enter a new run loop inside the running one.
+    // Each level holds a stack of event handling and emulation frames, so the depth
+    // is bounded; at the bound the innermost loop restarts in place instead.
+    static constexpr int kMaxActiveLoops = 16;
+    int activeLoops() const { return activeLoops_; }
+
     marlin::Host& host() { return *host_; }
-    RomSession& session() { return *session_; }
+    marlin::Session& session() { return *session_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,9 +111,13 @@ private:
     // The load shared by Open and the command line. A file that cannot be read is
     // reported and changes nothing: captions, memory and a running ROM stay as they are.
     void loadAndRun(const std::string& path, bool fromMenu);
+    // Runs the session from inside the handler that loaded or reset it, nesting or,
+    // at the bound, restarting the innermost loop.
+    void runSession();
 
     std::unique_ptr<QtHost> host_;
-    std::unique_ptr<RomSession> session_;
+    std::unique_ptr<marlin::Session> session_;
+    int activeLoops_ = 0;
     std::optional<std::string> commandLineRom_;
     QString romFolder_;
     bool shown_ = false;

@@ -69,6 +69,12 @@ void QtHost::waitForMessages(uint32_t deadlineMs) {
     wakeTimer_.stop();
 }
 
+marlin::HostRequest QtHost::takeRequest() {
+    if (restartRequests_ == 0) return marlin::HostRequest::None;
+    --restartRequests_;
+    return marlin::HostRequest::Restart;
+}
+
 void QtHost::setMainCaption(const std::string& text) { mainWindow_.setWindowTitle(QString::fromLatin1(text)); }
 
 bool QtHost::optionChecked(marlin::Option option) {

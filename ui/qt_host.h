@@ -23,6 +23,11 @@ public:
     // Sleeps in the event loop until an event arrives or the deadline is reached:
     // waiting for the pacing window's end costs no CPU.
     void waitForMessages(uint32_t deadlineMs) override;
+    // Restarts asked for by loads and resets that could not nest another run loop;
+    // each is answered once, to the innermost loop, where it next handles messages.
+    marlin::HostRequest takeRequest() override;
+    void requestRestart() { ++restartRequests_; }
+    void dropRestartRequests() { restartRequests_ = 0; }
     void setMainCaption(const std::string& text) override;
     bool optionChecked(marlin::Option option) override;
     uint32_t clockMs() override;
@@ -42,4 +47,5 @@ private:
     int wakeFd_ = -1;
     std::unique_ptr<QSocketNotifier> wakeNotifier_;
     QTimer wakeTimer_;
+    unsigned restartRequests_ = 0;
 };

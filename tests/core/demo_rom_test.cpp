@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cart/header_report.h"
-#include "cart/rom_file.h"
+#include "cart/session.h"
 #include "core/run_loop.h"
 #include "fake_host.h"
 
@@ -31,10 +31,10 @@ public:
 
 std::unique_ptr<Machine> loadDemo() {
     auto m = std::make_unique<Machine>();
-    RomFile file;
+    testing::FakeHost host;
+    Session session(*m, host);
     std::string error;
-    EXPECT_TRUE(file.load(MARLIN_DEMO_ROM, *m, error)) << error;
-    memoryReset(*m);
+    EXPECT_TRUE(session.load(MARLIN_DEMO_ROM, error)) << error;
     return m;
 }
 

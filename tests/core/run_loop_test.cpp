@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <regex>
+#include <tuple>
 #include <vector>
 
 #include "core/run_loop.h"
@@ -31,15 +32,10 @@ public:
 // The fake host with hooks on the calls whose timing matters here.
 class ScriptedHost : public testing::FakeHost {
 public:
-    std::function<void()> onPump;
     std::function<void()> onFpsQuery;
     std::vector<uint32_t> waitDeadlines;
     std::vector<int> framesAtFpsQuery;   // frames presented when each frame-rate window closed
 
-    void pumpMessages() override {
-        FakeHost::pumpMessages();
-        if (onPump) onPump();
-    }
     void waitForMessages(uint32_t deadlineMs) override {
         waitDeadlines.push_back(deadlineMs);
         FakeHost::waitForMessages(deadlineMs);
@@ -60,7 +56,6 @@ struct Rig {
     Machine m;
     ScriptedHost host;
     Sampler sampler;
-    unsigned restart = 0;
 
     Rig() { memoryReset(m); }
 
@@ -71,7 +66,6 @@ struct Rig {
         RunOptions options;
         options.passLimit = passLimit;
         options.observer = &sampler;
-        options.restartRequests = &restart;
         return runLoop(m, host, options);
     }
     const PassSample& pass(std::size_t n) const { return sampler.samples.at(n - 1); }
@@ -316,6 +310,29 @@ TEST(RunLoop, VsyncBlocksUntilEachWindowsDeadline) {
     }
 }
 
+TEST(RunLoop, AClockThatWrapsPacesAndCountsAsOneThatDoesNot) {
+    // The clock is 32-bit milliseconds; after 49.7 days it wraps to 0 mid-run.
+    const auto record = [](uint32_t start, bool vsync) {
+        auto rig = std::make_unique<Rig>();
+        rig->place(0x0100, kSpin);
+        rig->host.vsync = vsync;
+        rig->host.clock = start;
+        rig->host.clockStep = 1;
+        rig->run(400000);
+        std::vector<uint32_t> deadlines;
+        for (const uint32_t deadline : rig->host.waitDeadlines) deadlines.push_back(deadline - start);
+        return std::tuple(deadlines, rig->host.framesAtFpsQuery, rig->host.captions, rig->host.pumps);
+    };
+    for (const bool vsync : {true, false}) {
+        SCOPED_TRACE(vsync ? "Vsync on" : "Vsync off");
+        const auto plain = record(0, vsync);
+        ASSERT_GE(std::get<1>(plain).size(), 3u);
+        for (const uint32_t start : {0xFFFFFFFFu - 1000, 0xFFFFFFFFu - 3, 0x7FFFFFFFu - 500}) {
+            EXPECT_EQ(record(start, vsync), plain) << "clock from " << start;
+        }
+    }
+}
+
 TEST(RunLoop, PassLimitRunsExactlyThatManyPassesAndPumpsAfterTheLast) {
     auto rig = std::make_unique<Rig>();
     std::vector<uint16_t> pcAtPump;
@@ -343,10 +360,10 @@ TEST(RunLoop, RestartRequestStartsOverInPlace) {
     auto rig = std::make_unique<Rig>();
     rig->host.clockStep = 1;
     rig->host.onPump = [&] {
-        if (rig->host.pumps == 1) rig->restart = 1;
+        if (rig->host.pumps == 1) rig->host.restartRequests = 1;
     };
     rig->run(100);
-    EXPECT_EQ(rig->restart, 0u);
+    EXPECT_EQ(rig->host.restartRequests, 0u);
     EXPECT_EQ(rig->pass(kClockPollPasses).pc, 0x0100 + kClockPollPasses - 1);
     EXPECT_EQ(rig->pass(kClockPollPasses + 1).pc, 0x0100);
     EXPECT_EQ(rig->host.console.size(), 4u);

@@ -55,7 +55,7 @@ struct Snapshot {
         s.caption = Form1->windowTitle();
         s.consoleCaption = ConsoleDlg->windowTitle();
         s.resetEnabled = Form1->Reset->isEnabled();
-        s.loops = Form1->session().activeLoops();
+        s.loops = Form1->activeLoops();
         s.fileHeld = Form1->session().fileHeld();
         s.rom = machine.rom;
         std::copy_n(machine.memory.begin(), 0x8000, s.cartridgeArea.begin());
@@ -166,7 +166,7 @@ private slots:
             machine.memory[0xC123] = 0x77;
             openEachAndExpectNothingChanged(files, dismisser);
             checked = true;
-            QCOMPARE(Form1->session().activeLoops(), 1);
+            QCOMPARE(Form1->activeLoops(), 1);
             QVERIFY(machine.running);
             pcAfter = machine.PC;
         });
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(Form1->windowTitle(), QString("Marlin"));
         QCOMPARE(ConsoleDlg->windowTitle(), QString("Console@null"));
         QCOMPARE(ConsoleDlg->lines().count("Initializing Register..."), 0);
-        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(Form1->activeLoops(), 0);
         QVERIFY(!Form1->session().fileHeld());
         QVERIFY(!Form1->Reset->isEnabled());
     }
@@ -203,7 +203,7 @@ private slots:
         Form1->setCommandLineRom(latin1);
         bool ran = false;
         after(50, [&] {
-            ran = machine.running && Form1->session().activeLoops() == 1;
+            ran = machine.running && Form1->activeLoops() == 1;
             Form1->Exit1->trigger();
         });
         Watchdog watchdog(10000);
@@ -235,7 +235,7 @@ private slots:
             answerOpenWith(file.path);
             bool ran = false;
             after(30, [&] {
-                ran = machine.running && Form1->session().activeLoops() == 1;
+                ran = machine.running && Form1->activeLoops() == 1;
                 Form1->Exit1->trigger();
             });
             Watchdog watchdog(10000);

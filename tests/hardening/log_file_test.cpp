@@ -121,12 +121,12 @@ private slots:
         after(30, [&] {
             expectFailedSave("log.txt");
             failedAsExpected = !QTest::currentTestFailed();
-            loopsDuring = Form1->session().activeLoops();
+            loopsDuring = Form1->activeLoops();
         });
         int loopsLater = 0;
         bool runningLater = false;
         after(90, [&] {
-            loopsLater = Form1->session().activeLoops();
+            loopsLater = Form1->activeLoops();
             runningLater = machine.running;
             Form1->Exit1->trigger();
         });

@@ -49,7 +49,7 @@ private slots:
         // loop and returns only when emulation ends, and the next step runs inside it.
         int resets = 0, opens = 0, failedOpens = 0, deepest = 0;
         std::function<void(int)> step = [&](int i) {
-            deepest = std::max(deepest, Form1->session().activeLoops());
+            deepest = std::max(deepest, Form1->activeLoops());
             if (i == kSteps) {
                 Form1->Exit1->trigger();
                 return;
@@ -78,8 +78,8 @@ private slots:
         Form1->Open1->trigger();
 
         QVERIFY(watchdog.isActive());   // ended by the last step, not by the watchdog
-        QCOMPARE(deepest, RomSession::kMaxActiveLoops);
-        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(deepest, TForm1::kMaxActiveLoops);
+        QCOMPARE(Form1->activeLoops(), 0);
         QCOMPARE(desktop_->terminations, 1);
         QVERIFY(!Form1->session().fileHeld());
         QVERIFY(!machine.running);

@@ -34,7 +34,7 @@ TEST(RomCorpus, EveryInputLoadsReportsAndRunsWithinTheMachine) {
         std::ifstream in(file, std::ios::binary);
         const std::string bytes(std::istreambuf_iterator<char>(in), {});
         *m = Machine{};
-        fuzzing::QuietHost host;
+        fuzzing::CheckingHost host;
         const fuzzing::RomRun run =
             fuzzing::runRomBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *m, host, 20000);
         EXPECT_EQ(run.loaded, !bytes.empty()) << run.error;

@@ -148,7 +148,7 @@ TEST_F(HeadlessProgram, FrameLimitStopsAtTheEndOfThePassThatDrewIt) {
         const QJsonObject state = readState("state.json");
         EXPECT_EQ(state.value("frames").toInt(), QString(c.frames).toInt());
         EXPECT_EQ(state.value("instructions").toInt(), c.instructions);
-        EXPECT_EQ(state.value("running").toInt(), 0);
+        EXPECT_EQ(state.value("running").toInt(), 1);   // as after --instructions: paused, not stopped
     }
 }
 
@@ -233,7 +233,7 @@ TEST_F(HeadlessProgram, InterruptionStopsTheRunAndStillWritesTheFiles) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << "signal " << signal;
         const QJsonObject state = readState("state.json");
-        EXPECT_EQ(state.value("running").toInt(), 0);
+        EXPECT_EQ(state.value("running").toInt(), 1);   // interrupted, not stopped by the ROM
         EXPECT_GT(state.value("instructions").toDouble(), 0);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,24 @@ public:
     uint32_t clock = 0;
     uint32_t clockStep = 0;   // added to the clock after every reading
     uint8_t lastBgp = 0;
+    unsigned restartRequests = 0;   // each answered once
+    bool interrupt = false;         // answered while set
 
-    void pumpMessages() override { ++pumps; }
+    std::function<void()> onPump;   // runs inside every pump, as a menu command would
+
+    void pumpMessages() override {
+        ++pumps;
+        if (onPump) onPump();
+    }
     void waitForMessages(uint32_t deadlineMs) override {
         ++waits;
-        if (clock < deadlineMs) clock = deadlineMs;
+        if (static_cast<int32_t>(deadlineMs - clock) > 0) clock = deadlineMs;   // ahead, across a wrap too
+    }
+    HostRequest takeRequest() override {
+        if (interrupt) return HostRequest::Interrupt;
+        if (restartRequests == 0) return HostRequest::None;
+        --restartRequests;
+        return HostRequest::Restart;
     }
     void setMainCaption(const std::string& text) override { captions.push_back(text); }
     bool optionChecked(Option option) override { return option == Option::Fps ? fps : vsync; }

@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(machine.PC, uint16_t{0x100});
         QVERIFY(!machine.running);
         QVERIFY(!Form1->session().fileHeld());
-        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(Form1->activeLoops(), 0);
     }
 
     void openRunsTheChosenFileAndRemembersItsFolder() {
@@ -140,7 +140,7 @@ private slots:
         after(40, [&] {
             answerOpenWith(missing);
             Form1->Open1->trigger();
-            loopsAfterFailure = Form1->session().activeLoops();
+            loopsAfterFailure = Form1->activeLoops();
             stillHeld = Form1->session().fileHeld();
         });
         after(80, [] { Form1->Exit1->trigger(); });
@@ -170,7 +170,7 @@ private slots:
             Form1->Reset->trigger();
         });
         after(90, [&] {
-            deepest = Form1->session().activeLoops();
+            deepest = Form1->activeLoops();
             Form1->Exit1->trigger();
         });
         Watchdog watchdog(10000);
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(consoleTail(8), (QStringList{"Reset", "Initializing Memory..."} + kRunLoopEntry +
                                   QStringList{"Reset", "Initializing Memory..."} + kRunLoopEntry));
         QCOMPARE(desktop_->terminations, 1);
-        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(Form1->activeLoops(), 0);
         QVERIFY(!Form1->session().fileHeld());
     }
 
@@ -199,24 +199,24 @@ private slots:
         file.close();
         answerOpenWith(file.fileName());
 
-        constexpr int kResets = RomSession::kMaxActiveLoops;   // one more than nesting allows
+        constexpr int kResets = TForm1::kMaxActiveLoops;   // one more than nesting allows
         int deepest = 0;
         for (int i = 1; i <= kResets; ++i) {
             after(10 + 5 * i, [&] {
-                deepest = std::max(deepest, Form1->session().activeLoops());
+                deepest = std::max(deepest, Form1->activeLoops());
                 Form1->Reset->trigger();
             });
         }
         int loopsAtEnd = 0;
         after(10 + 5 * kResets + 30, [&] {
-            loopsAtEnd = Form1->session().activeLoops();
+            loopsAtEnd = Form1->activeLoops();
             Form1->Exit1->trigger();
         });
         Watchdog watchdog(20000);
         Form1->Open1->trigger();
 
-        QCOMPARE(deepest, RomSession::kMaxActiveLoops);
-        QCOMPARE(loopsAtEnd, RomSession::kMaxActiveLoops);
+        QCOMPARE(deepest, TForm1::kMaxActiveLoops);
+        QCOMPARE(loopsAtEnd, TForm1::kMaxActiveLoops);
         const QStringList lines = ConsoleDlg->lines();
         QCOMPARE(lines.count("Reset"), kResets);
         QCOMPARE(lines.count("Initializing Register..."), 1 + kResets);
@@ -224,7 +224,7 @@ private slots:
              at = lines.indexOf("Initializing Memory...", at + 1)) {
             QCOMPARE(lines.mid(at + 1, 2), kRunLoopEntry);
         }
-        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(Form1->activeLoops(), 0);
         QCOMPARE(desktop_->terminations, 1);
     }
 
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(pcWhileOpen, uint16_t{0x100});
         QCOMPARE(consoleTail(2), (QStringList{"00", "00"}));   // the two bytes before the opcode
         QVERIFY(!machine.running);
-        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(Form1->activeLoops(), 0);
         QCOMPARE(desktop_->terminations, 0);
         QVERIFY(Form1->session().fileHeld());   // stopped, not ended: Reset may run it again
     }
@@ -259,7 +259,7 @@ private slots:
         Watchdog watchdog(10000);
         Form1->Open1->trigger();
         QCOMPARE(desktop_->terminations, 1);
-        QCOMPARE(Form1->session().activeLoops(), 0);
+        QCOMPARE(Form1->activeLoops(), 0);
         QVERIFY(!Form1->session().fileHeld());
     }
 

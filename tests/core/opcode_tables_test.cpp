@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "core/cycle_tables.h"
+#include "core/opcode_tables.h"
 
 namespace marlin {
 namespace {

@@ -1,4 +1,4 @@
-#include "cycle_tables.h"
+#include "opcode_tables.h"
 
 namespace marlin {
 
