@@ -13,7 +13,7 @@
 #
 # Usage: bench/long_run.sh [MINUTES [SANITIZER_MINUTES]]
 # Needs build/ (Release) and build-asan/ (MARLIN_SANITIZE) built, as ./test leaves
-# them (or the folders named by $MARLIN_BUILD and $MARLIN_ASAN_BUILD), and Xvfb. The two desktop runs go side by side (paced, they need little CPU);
+# them (MARLIN_BUILD_DIR moves both, see scripts/build_dirs.sh), and Xvfb. The two desktop runs go side by side (paced, they need little CPU);
 # the unthrottled ones one after another, at low priority.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,8 +22,9 @@ sanitizer_minutes="${2:-1}"
 for value in "$minutes" "$sanitizer_minutes"; do
   [[ "$value" =~ ^[1-9][0-9]*$ ]] || { echo "long_run: minutes must be positive whole numbers" >&2; exit 2; }
 done
-release="${MARLIN_BUILD:-$here/build}"
-sanitized="${MARLIN_ASAN_BUILD:-$here/build-asan}"
+source "$here/scripts/build_dirs.sh"
+release="$build"
+sanitized="$asan_build"
 for program in "$release"/ui/marlin "$release"/headless/marlin-headless "$release"/demo/make_demo_rom \
                "$release"/demo/demo.gb "$sanitized"/ui/marlin "$sanitized"/headless/marlin-headless; do
   [ -e "$program" ] || { echo "long_run: $program is missing; run ./test first" >&2; exit 2; }

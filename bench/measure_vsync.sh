@@ -6,10 +6,11 @@
 # Usage: bench/measure_vsync.sh [ROM] [SECONDS]
 #   ROM      defaults to a 32 KiB ROM that spins on JR -2, made on the spot
 #   SECONDS  about how long to run, default 4
-# The program is taken from $MARLIN_HEADLESS, else from build/headless/marlin-headless.
+# The program is taken from $MARLIN_HEADLESS, else from the build folder (scripts/build_dirs.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-program="${MARLIN_HEADLESS:-$here/build/headless/marlin-headless}"
+source "$here/scripts/build_dirs.sh"
+program="${MARLIN_HEADLESS:-$build/headless/marlin-headless}"
 seconds="${2:-4}"
 [ -x "$program" ] || { echo "measure_vsync: no program at $program (build it, or set MARLIN_HEADLESS)" >&2; exit 2; }
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "measure_vsync: SECONDS must be a positive whole number" >&2; exit 2; }

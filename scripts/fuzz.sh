@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang (build-fuzz/) and runs each for SECONDS seconds,
+# Builds the fuzzers with clang (build-fuzz/, see build_dirs.sh) and runs each for SECONDS seconds,
 # default 300, starting from the checked-in corpus in fuzz/corpus/.
 #
 # Usage: scripts/fuzz.sh [SECONDS]
@@ -15,21 +15,22 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-300}"
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: SECONDS must be a positive whole number" >&2; exit 2; }
 source "$here/scripts/sanitizer_env.sh"
+source "$here/scripts/build_dirs.sh"
 
-cmake -S "$here/fuzz" -B "$here/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$here/build-fuzz" --target rom_fuzzer console_fuzzer
+cmake -S "$here/fuzz" -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$fuzz_build" --target rom_fuzzer console_fuzzer
 
 # NAME  longest input  (a ROM is read up to 32 KiB; key sequences need not be long)
 fuzzers=("rom 33000" "console 256")
 status=0
 for entry in "${fuzzers[@]}"; do
   read -r name max_len <<<"$entry"
-  work="$here/build-fuzz/corpus/$name"
-  crashes="$here/build-fuzz/crashes/$name"
+  work="$fuzz_build/corpus/$name"
+  crashes="$fuzz_build/crashes/$name"
   mkdir -p "$work" "$crashes"
   echo "== ${name}_fuzzer for $seconds s"
   # libFuzzer prints a line for every new input; the summary at the end is what counts.
-  if ! "$here/build-fuzz/${name}_fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
+  if ! "$fuzz_build/${name}_fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" \
       "$work" "$here/fuzz/corpus/$name" > "$crashes/last-run.log" 2>&1; then
     status=1

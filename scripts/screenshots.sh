@@ -8,7 +8,7 @@
 # scale of 2, so the pictures are sharp on high-resolution screens.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${MARLIN_BUILD_DIR:-$here/build}"
+source "$here/scripts/build_dirs.sh"
 source "$here/scripts/packages.sh"
 install_missing_packages
 
