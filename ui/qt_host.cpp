@@ -43,10 +43,11 @@ void QtHost::pumpMessages() { QCoreApplication::processEvents(); }
 
 void QtHost::waitForMessages(uint32_t deadlineMs) {
     const Clock::time_point now = Clock::now();
-    const int64_t nowMs = duration_cast<milliseconds>(now.time_since_epoch()).count();
-    // The deadline is in the 32-bit wrapping milliseconds of clockMs(); widen it back.
-    const int32_t aheadMs = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(nowMs));
-    const Clock::time_point deadline{milliseconds(nowMs + aheadMs)};
+    // The deadline is in the 32-bit wrapping milliseconds of clockMs(); widen it back
+    // to the moment the clock reads it.
+    const int64_t elapsedMs = duration_cast<milliseconds>(now - start_).count();
+    const int32_t aheadMs = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(elapsedMs));
+    const Clock::time_point deadline = start_ + milliseconds(elapsedMs + aheadMs);
     if (deadline <= now) {
         pumpMessages();
         return;
@@ -81,8 +82,10 @@ bool QtHost::optionChecked(marlin::Option option) {
     return option == marlin::Option::Fps ? fps_.isChecked() : vsync_.isChecked();
 }
 
+// Counted from the program's start, not the machine's: the run loop's deadlines wrap
+// safely, but a count that starts near 0 leaves 49 days before they need to.
 uint32_t QtHost::clockMs() {
-    return static_cast<uint32_t>(duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
+    return static_cast<uint32_t>(duration_cast<milliseconds>(Clock::now() - start_).count());
 }
 
 void QtHost::consoleLine(const std::string& line) {

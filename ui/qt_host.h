@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 #include "core/host.h"
@@ -36,6 +37,7 @@ public:
     void presentFrame(const uint8_t* shades, uint8_t bgp) override;
 
 private:
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     QWidget& mainWindow_;
     const QAction& fps_;
     const QAction& vsync_;
