@@ -111,7 +111,7 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
     RunOptions run;
     run.passLimit = options.instructionLimit;
     if (outputs[kTrace].file.isOpen()) {
-        trace = std::make_unique<TraceWriter>(outputs[kTrace].file.descriptor());
+        trace = std::make_unique<TraceWriter>(outputs[kTrace].file);
         run.observer = trace.get();
     }
     const RunResult result = runLoop(m, host, run);
