@@ -672,34 +672,31 @@ private:
         emit(static_cast<uint8_t>(word >> 8));
     }
 
-    static void checkRange(const Value& value, int64_t low, int64_t high, std::string_view what) {
-        if (value.known && (value.number < low || value.number > high)) {
-            fail(hexText(value.number) + " (" + std::to_string(value.number) + ") does not fit " + std::string(what));
+    // What a value written in the source may be, and where an error says it does not fit.
+    struct Range {
+        int64_t low, high;
+        std::string_view where;
+    };
+    static constexpr Range kByte{-128, 255, "in a byte"};
+    static constexpr Range kSigned{-128, 127, "in a signed byte (-128..127)"};
+    static constexpr Range kWord{-32768, 0xFFFF, "in a word"};
+    static constexpr Range kAddress{0, 0xFFFF, "in the address space"};
+    static constexpr Range kHighPage{0, 0xFF, "in the high page ($FF00-$FFFF)"};
+
+    static void checkRange(const Value& value, const Range& range) {
+        if (value.known && (value.number < range.low || value.number > range.high)) {
+            fail(hexText(value.number) + " (" + std::to_string(value.number) + ") does not fit " +
+                 std::string(range.where));
         }
     }
 
-    uint8_t byteValue(std::string_view text) const {
+    // `text` evaluated, checked against `range` and stored as T (negative values in two's
+    // complement); a value not known yet in the first pass is 0.
+    template <typename T>
+    T valueIn(std::string_view text, const Range& range) const {
         const Value value = evaluate(text);
-        checkRange(value, -128, 255, "in a byte");
-        return static_cast<uint8_t>(value.number);
-    }
-
-    uint8_t signedValue(std::string_view text) const {
-        const Value value = evaluate(text);
-        checkRange(value, -128, 127, "in a signed byte (-128..127)");
-        return static_cast<uint8_t>(value.number);
-    }
-
-    uint16_t wordValue(std::string_view text) const {
-        const Value value = evaluate(text);
-        checkRange(value, -32768, 0xFFFF, "in a word");
-        return static_cast<uint16_t>(value.number);
-    }
-
-    uint16_t addressValue(std::string_view text) const {
-        const Value value = evaluate(text);
-        checkRange(value, 0, 0xFFFF, "in the address space");
-        return static_cast<uint16_t>(value.number);
+        checkRange(value, range);
+        return static_cast<T>(value.number);
     }
 
     // ---- directives ----
@@ -710,21 +707,21 @@ private:
             if (part.front() == '"') {
                 for (char c : stringLiteral(part)) emit(static_cast<uint8_t>(c));
             } else {
-                emit(byteValue(part));
+                emit(valueIn<uint8_t>(part, kByte));
             }
         }
     }
 
     void defineWords(const std::vector<std::string_view>& parts) {
         if (parts.empty()) fail("dw needs at least one value");
-        for (std::string_view part : parts) emitWord(wordValue(part));
+        for (std::string_view part : parts) emitWord(valueIn<uint16_t>(part, kWord));
     }
 
     void reserve(const std::vector<std::string_view>& parts) {
         if (parts.empty() || parts.size() > 2) fail("ds takes a count and an optional fill byte");
         const int64_t count = evaluateNow(parts[0], "the count of ds");
         if (count < 0 || here_ + count > 0x10000) fail("ds " + std::to_string(count) + " runs past $FFFF");
-        const uint8_t fill = parts.size() == 2 ? byteValue(parts[1]) : 0x00;
+        const uint8_t fill = parts.size() == 2 ? valueIn<uint8_t>(parts[1], kByte) : 0x00;
         for (int64_t i = 0; i < count; ++i) emit(fill);
     }
 
@@ -786,20 +783,20 @@ private:
 
     void operand(Pattern pattern, const Operand& op) {
         switch (pattern) {
-        case Byte: emit(byteValue(op.text)); break;
-        case Signed: emit(signedValue(op.text)); break;
-        case StackPlus: emit(signedValue(op.text.substr(2))); break;   // "sp" dropped, the sign kept
-        case Word: emitWord(wordValue(op.text)); break;
-        case AtWord: emitWord(addressValue(op.inner)); break;
+        case Byte: emit(valueIn<uint8_t>(op.text, kByte)); break;
+        case Signed: emit(valueIn<uint8_t>(op.text, kSigned)); break;
+        case StackPlus: emit(valueIn<uint8_t>(op.text.substr(2), kSigned)); break;   // "sp" dropped, the sign kept
+        case Word: emitWord(valueIn<uint16_t>(op.text, kWord)); break;
+        case AtWord: emitWord(valueIn<uint16_t>(op.inner, kAddress)); break;
         case AtHighPage: {
             Value value = evaluate(op.inner);
             if (value.known && value.number >= 0xFF00 && value.number <= 0xFFFF) value.number -= 0xFF00;
-            checkRange(value, 0, 0xFF, "in the high page ($FF00-$FFFF)");
+            checkRange(value, kHighPage);
             emit(static_cast<uint8_t>(value.number));
             break;
         }
         case Relative: {
-            const uint16_t target = addressValue(op.text);
+            const uint16_t target = valueIn<uint16_t>(op.text, kAddress);
             const int64_t distance = int64_t{target} - (statementStart_ + 2);
             if (pass_ == 2 && (distance < -128 || distance > 127)) {
                 fail("jr to " + addressText(target) + " is " + std::to_string(distance) +
