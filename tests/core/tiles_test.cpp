@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include "core/tiles.h"
+#include "tile_rows.h"
 
 namespace marlin {
 namespace {
@@ -21,29 +23,20 @@ std::unique_ptr<Sheet> decodedSheet(const Machine& m) {
 
 uint8_t at(const Sheet& sheet, int x, int y) { return sheet[static_cast<std::size_t>(y * kTileSheetWidth + x)]; }
 
-// Bit 7 is the leftmost pixel, hi gives the high bit of the colour number, and row r
-// of a tile comes from its bytes 2r and 2r + 1: a single set bit shows which column it lands in.
-TEST(TileSheet, RowBytesGiveColourNumbersLeftmostPixelFromBitSeven) {
-    const struct {
-        uint8_t lo, hi;
-        std::array<uint8_t, 8> row;
-    } rows[] = {
-        {0xFF, 0x00, {1, 1, 1, 1, 1, 1, 1, 1}},
-        {0x00, 0xFF, {2, 2, 2, 2, 2, 2, 2, 2}},
-        {0xFF, 0xFF, {3, 3, 3, 3, 3, 3, 3, 3}},
-        {0x00, 0x00, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {0x80, 0x00, {1, 0, 0, 0, 0, 0, 0, 0}},
-        {0x00, 0x01, {0, 0, 0, 0, 0, 0, 0, 2}},
-        {0x5A, 0x0F, {0, 1, 0, 1, 3, 2, 3, 2}},
-    };
+// Row r of a tile comes from its bytes 2r and 2r + 1, decoded as the renderer decodes
+// rows: case i is row i % 8 of tile i.
+TEST(TileSheet, RowBytesGiveColourNumbers) {
     auto m = std::make_unique<Machine>();
-    for (int r = 0; r < 7; ++r) {
-        m->memory[0x8000 + 2 * r] = rows[r].lo;
-        m->memory[0x8000 + 2 * r + 1] = rows[r].hi;
+    const int count = static_cast<int>(std::size(kTileRowCases));
+    for (int i = 0; i < count; ++i) {
+        m->memory[0x8000 + 16 * i + 2 * (i % 8)] = kTileRowCases[i].lo;
+        m->memory[0x8000 + 16 * i + 2 * (i % 8) + 1] = kTileRowCases[i].hi;
     }
     const auto sheet = decodedSheet(*m);
-    for (int r = 0; r < 7; ++r) {
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(at(*sheet, x, r), rows[r].row[x]) << "row " << r << ", column " << x;
+    for (int i = 0; i < count; ++i) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(at(*sheet, 8 * i + x, i % 8), kTileRowCases[i].row[x]) << "case " << i << ", column " << x;
+        }
     }
 }
 
