@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "cart/header_checksum.h"
 #include "core/hex.h"
 
 namespace marlin {
@@ -17,7 +18,6 @@ constexpr uint16_t kRomSize = 0x0148;
 constexpr uint16_t kRamSize = 0x0149;
 constexpr uint16_t kDestination = 0x014A;
 constexpr uint16_t kMaskRomVersion = 0x014C;
-constexpr uint16_t kHeaderChecksum = 0x014D;
 
 struct CodeText {
     uint8_t code;
@@ -87,13 +87,10 @@ std::string cartridgeTypeLine(uint8_t type) {
     return "Catridge type: Invalid(ROM + " + textFor(kCartridgeTypes, type);
 }
 
-// The header's own check: x = x - b - 1 over 0x0134-0x014C must equal 0x014D.
+// The header's own check must equal the byte at 0x014D.
 std::string checksumLine(const Machine& m) {
-    uint8_t x = 0;
-    for (uint16_t address = kTitle; address < kHeaderChecksum; ++address) {
-        x = static_cast<uint8_t>(x - m.memory[address] - 1);
-    }
-    const uint8_t stored = m.memory[kHeaderChecksum];
+    const uint8_t x = headerChecksum(m.memory);
+    const uint8_t stored = m.memory[kHeaderChecksumAddress];
     const std::string label = "Complement Checksum: ";
     if (x == stored) return label + "Ok(" + hex2(stored) + ")";
     return label + hex2(x) + "(" + hex2(stored) + ")";

@@ -64,9 +64,4 @@ bool RomFile::load(const std::string& path, Machine& m, std::string& error) {
     return true;
 }
 
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace marlin

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cart/file_io.h"   // fileNameOf, for the captions of the loaded file
 #include "core/machine.h"
 
 namespace marlin {
@@ -29,8 +30,5 @@ public:
 private:
     int descriptor_ = -1;
 };
-
-// The last component of a path, as captions show it.
-std::string fileNameOf(const std::string& path);
 
 }  // namespace marlin

@@ -10,6 +10,7 @@
 #include <QValidator>
 
 #include "core/hex.h"
+#include "qt_support/byte_text.h"
 
 TSMemory* SMemory = nullptr;
 
@@ -52,7 +53,7 @@ public:
 // The box shows the stored text line by line: CR LF is one break, and a lone CR left
 // by a cut-off append is no character to draw.
 QString shownText(const std::string& stored) {
-    QString text = QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));
+    QString text = marlin::fromBytes(stored);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.remove(QLatin1Char('\r'));
     return text;

@@ -1,11 +1,9 @@
 #include "register_dlg.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScreen>
 
 #include "core/hex.h"
@@ -57,10 +55,9 @@ QString hexField(uint16_t value) { return QString::fromStdString(marlin::hex4(va
 
 }  // namespace
 
-TRegisterDlg::TRegisterDlg(const marlin::Machine& machine, QWidget* parent) : QDialog(parent), machine_(machine) {
+TRegisterDlg::TRegisterDlg(const marlin::Machine& machine, QWidget* parent) : SnapshotViewer(machine, parent) {
     setObjectName("RegisterDlg");
     setWindowTitle("CPU Registers");
-    setWindowFlags(Qt::Tool);
     setFixedSize(kClientWidth, kClientHeight);
     QFont small = font();
     small.setPixelSize(kFontPixels);
@@ -105,23 +102,9 @@ void TRegisterDlg::showRegisters() {
             move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
         }
     }
-    show();
-    raise();
-    // Activation refreshes the window again; asking only when it is not active yet ends that round.
-    if (!isActiveWindow()) activateWindow();
+    bringToFront();
 }
 
 void TRegisterDlg::FormActivate() { showRegisters(); }
 
 void TRegisterDlg::FormClick() { showRegisters(); }
-
-void TRegisterDlg::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-}
-
-void TRegisterDlg::mousePressEvent(QMouseEvent* event) {
-    QDialog::mousePressEvent(event);
-    // Labels let presses through to the window; only the bare background counts as a click on it.
-    if (!childAt(event->position().toPoint())) FormClick();
-}

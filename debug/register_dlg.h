@@ -1,14 +1,12 @@
 // CPU register viewer: a snapshot of PC, SP, the pairs and the flags.
 #pragma once
 
-#include <QDialog>
-
-#include "core/machine.h"
+#include "snapshot_viewer.h"
 
 class QCheckBox;
 class QLineEdit;
 
-class TRegisterDlg : public QDialog {
+class TRegisterDlg : public SnapshotViewer {
     Q_OBJECT
 public:
     explicit TRegisterDlg(const marlin::Machine& machine, QWidget* parent = nullptr);
@@ -16,16 +14,11 @@ public:
     // Fills the fields from the register file, shows the window and brings it to the front.
     void showRegisters();
 
-protected:
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
-    void FormActivate();
-    void FormClick();
+    void FormActivate() override;
+    void FormClick() override;
     void fillFields();
 
-    const marlin::Machine& machine_;
     bool placed_ = false;   // centred on the desktop the first time it is shown, left where the user puts it after
 
     QLineEdit* PCr;

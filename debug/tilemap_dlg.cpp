@@ -1,8 +1,6 @@
 #include "tilemap_dlg.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <array>
@@ -13,10 +11,9 @@
 
 TTilemapDlg* TilemapDlg = nullptr;
 
-TTilemapDlg::TTilemapDlg(const marlin::Machine& machine, QWidget* parent) : QDialog(parent), machine_(machine) {
+TTilemapDlg::TTilemapDlg(const marlin::Machine& machine, QWidget* parent) : SnapshotViewer(machine, parent) {
     setObjectName("TilemapDlg");
     setWindowTitle("Tile view");
-    setWindowFlags(Qt::Tool);
     setFixedSize(marlin::kTileSheetWidth, marlin::kTileSheetHeight);
     move(298, 223);
 
@@ -39,26 +36,13 @@ void TTilemapDlg::paintPicture() {
 }
 
 void TTilemapDlg::drawTiles() {
-    show();
-    raise();
-    // Activation draws again; asking only when the window is not active yet ends that round.
-    if (!isActiveWindow()) activateWindow();
+    bringToFront();
     paintPicture();
 }
 
 void TTilemapDlg::FormActivate() { drawTiles(); }
 
 void TTilemapDlg::FormClick() { drawTiles(); }
-
-void TTilemapDlg::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-}
-
-void TTilemapDlg::mousePressEvent(QMouseEvent* event) {
-    QDialog::mousePressEvent(event);
-    FormClick();
-}
 
 void TTilemapDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);

@@ -1,14 +1,13 @@
 // Tile viewer: all 384 tiles of video RAM through BGP.
 #pragma once
 
-#include <QDialog>
 #include <QImage>
 
-#include "core/machine.h"
+#include "snapshot_viewer.h"
 
 class QLabel;
 
-class TTilemapDlg : public QDialog {
+class TTilemapDlg : public SnapshotViewer {
     Q_OBJECT
 public:
     explicit TTilemapDlg(const marlin::Machine& machine, QWidget* parent = nullptr);
@@ -17,16 +16,13 @@ public:
     void drawTiles();
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void FormActivate();
-    void FormClick();
+    void FormActivate() override;
+    void FormClick() override;
     void paintPicture();
 
-    const marlin::Machine& machine_;
     QImage picture_;   // the last drawing, kept so that a repaint does not lose it
     QLabel* Tiledata;
 };

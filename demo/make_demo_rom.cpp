@@ -9,21 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cart/header_checksum.h"
 #include "demo/assembler.h"
 
 namespace {
 
 constexpr std::size_t kRomSize = 0x8000;
 constexpr std::size_t kHeaderEnd = 0x0150;
-constexpr std::size_t kHeaderChecksum = 0x014D;
 constexpr std::size_t kGlobalChecksum = 0x014E;
-
-// The complement check over 0x0134-0x014C that the header report verifies.
-uint8_t headerChecksum(const std::vector<uint8_t>& rom) {
-    uint8_t x = 0;
-    for (std::size_t a = 0x0134; a < kHeaderChecksum; ++a) x = static_cast<uint8_t>(x - rom[a] - 1);
-    return x;
-}
 
 // The sum of every byte but the two that hold it, stored big-endian.
 uint16_t globalChecksum(const std::vector<uint8_t>& rom) {
@@ -65,7 +58,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rom.resize(kRomSize, 0xFF);
-    rom[kHeaderChecksum] = headerChecksum(rom);
+    rom[marlin::kHeaderChecksumAddress] = marlin::headerChecksum(rom);
     const uint16_t sum = globalChecksum(rom);
     rom[kGlobalChecksum] = static_cast<uint8_t>(sum >> 8);
     rom[kGlobalChecksum + 1] = static_cast<uint8_t>(sum);

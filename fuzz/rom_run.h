@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cart/file_io.h"
 #include "cart/session.h"
 #include "core/host.h"
 #include "core/machine.h"
@@ -59,11 +60,7 @@ inline RomRun runRomBytes(const uint8_t* data, std::size_t size, Machine& m, Che
     RomRun result;
     const int fd = ::memfd_create("rom", MFD_CLOEXEC);
     if (fd < 0) std::abort();
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t count = ::write(fd, data + done, size - done);
-        if (count <= 0) std::abort();
-        done += static_cast<std::size_t>(count);
-    }
+    if (writeAll(fd, data, size) != 0) std::abort();
     Session session(m, host);
     cpuRegisterReset(m);
     result.loaded = session.load("/proc/self/fd/" + std::to_string(fd), result.error);

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <optional>
 
+#include "qt_support/byte_text.h"
+
 namespace marlin::headless {
 namespace {
 
@@ -17,11 +19,6 @@ std::optional<uint64_t> parseCount(const std::string& text) {
     if (status != std::errc{} || end != text.data() + text.size() || value == 0) return std::nullopt;
     return value;
 }
-
-// Arguments travel through Qt as Latin-1, one character per byte, so that a file
-// name comes back byte for byte whatever its encoding.
-QString fromBytes(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
-std::string toBytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 CommandLine failure(std::string error) {
     CommandLine result;
@@ -45,6 +42,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     QCommandLineParser parser;
     parser.addOptions({help, quiet, vsync, instructions, frames, state, screenshot, console, trace});
 
+    // Arguments travel through Qt one character per byte, so that a file name comes back as it was given.
     QStringList all{"marlin-headless"};
     for (const std::string& argument : arguments) all << fromBytes(argument);
     const bool parsed = parser.parse(all);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cart/file_io.h"
+
 namespace marlin::headless {
 namespace {
 
@@ -17,11 +19,6 @@ std::string directoryOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool isStandardOutput(const struct stat& file, int descriptor) {
@@ -48,7 +45,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (baseNameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
+    if (fileNameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
         error = "it names a directory, not a file";
         return false;
     }
@@ -82,7 +79,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         return false;
     }
 
-    std::string temporary = (directory == "/" ? "" : directory) + "/." + baseNameOf(destination) + ".XXXXXX";
+    std::string temporary = (directory == "/" ? "" : directory) + "/." + fileNameOf(destination) + ".XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -112,18 +109,9 @@ bool OutputFile::openStream(const std::string& path, int flags, std::string& err
 }
 
 bool OutputFile::write(const void* data, std::size_t size, std::string& error) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t count = ::write(descriptor_, bytes, size);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
+    const int failed = writeAll(descriptor_, data, size);
+    if (failed != 0) error = std::strerror(failed);
+    return failed == 0;
 }
 
 bool OutputFile::commit(std::string& error) {

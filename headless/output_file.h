@@ -23,7 +23,6 @@ public:
     bool open(const std::string& path, std::string& error);
 
     bool isOpen() const { return descriptor_ >= 0; }
-    int descriptor() const { return descriptor_; }
     const std::string& path() const { return path_; }
 
     // Appends all of `data`; on failure `error` says why.

@@ -108,7 +108,7 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
     run.passLimit = options.instructionLimit;
     run.frameLimit = options.frameLimit;
     if (outputs[kTrace].file.isOpen()) {
-        trace = std::make_unique<TraceWriter>(outputs[kTrace].file.descriptor());
+        trace = std::make_unique<TraceWriter>(outputs[kTrace].file);
         run.observer = trace.get();
     }
     const RunResult result = session.run(run);

@@ -1,9 +1,6 @@
 #include "trace_writer.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace marlin::headless {
@@ -58,7 +55,7 @@ void formatTraceLine(const Machine& m, char* out) {
     put2(out + kMem3, at(3));
 }
 
-TraceWriter::TraceWriter(int descriptor) : descriptor_(descriptor), buffer_(new char[kBufferSize]) {}
+TraceWriter::TraceWriter(OutputFile& file) : file_(file), buffer_(new char[kBufferSize]) {}
 
 void TraceWriter::beforeInstruction(const Machine& m) {
     formatTraceLine(m, buffer_.get() + used_);
@@ -67,25 +64,14 @@ void TraceWriter::beforeInstruction(const Machine& m) {
 }
 
 void TraceWriter::flush() {
-    const char* data = buffer_.get();
-    std::size_t left = used_;
+    if (!failed_ && !file_.write(buffer_.get(), used_, error_)) failed_ = true;
     used_ = 0;
-    while (left > 0 && writeError_ == 0) {
-        const ssize_t count = ::write(descriptor_, data, left);
-        if (count < 0) {
-            if (errno != EINTR) writeError_ = errno;
-            continue;
-        }
-        data += count;
-        left -= static_cast<std::size_t>(count);
-    }
 }
 
 bool TraceWriter::finish(std::string& error) {
     flush();
-    if (writeError_ == 0) return true;
-    error = std::strerror(writeError_);
-    return false;
+    if (failed_) error = error_;
+    return !failed_;
 }
 
 }  // namespace marlin::headless

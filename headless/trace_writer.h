@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/run_loop.h"
+#include "output_file.h"
 
 namespace marlin::headless {
 
@@ -17,11 +18,11 @@ constexpr std::size_t kTraceLineLength = 74;   // newline included
 // PCMEM is the four bytes from PC, the address wrapping past 0xFFFF.
 void formatTraceLine(const Machine& m, char* out);
 
-// Collects lines in a large buffer and writes it to a file descriptor in big blocks.
+// Collects lines in a large buffer and writes it to an open output file in big blocks.
 // A write error stops the writing; finish() reports it.
 class TraceWriter final : public InstructionObserver {
 public:
-    explicit TraceWriter(int descriptor);
+    explicit TraceWriter(OutputFile& file);
     void beforeInstruction(const Machine& m) override;
     // Writes what is buffered; false with `error` if any write failed.
     bool finish(std::string& error);
@@ -29,10 +30,11 @@ public:
 private:
     void flush();
 
-    int descriptor_;
+    OutputFile& file_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
-    int writeError_ = 0;
+    bool failed_ = false;
+    std::string error_;   // why the first failed write failed
 };
 
 }  // namespace marlin::headless

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "debug/console_dlg.h"
+#include "qt_support/byte_text.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ marlin::HostRequest QtHost::takeRequest() {
     return marlin::HostRequest::Restart;
 }
 
-void QtHost::setMainCaption(const std::string& text) { mainWindow_.setWindowTitle(QString::fromLatin1(text)); }
+void QtHost::setMainCaption(const std::string& text) { mainWindow_.setWindowTitle(marlin::fromBytes(text)); }
 
 bool QtHost::optionChecked(marlin::Option option) {
     return option == marlin::Option::Fps ? fps_.isChecked() : vsync_.isChecked();
@@ -93,7 +94,7 @@ void QtHost::consoleLine(const std::string& line) {
 }
 
 void QtHost::modalError(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(caption), QString::fromLatin1(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, marlin::fromBytes(caption), marlin::fromBytes(text), QMessageBox::Ok,
                     &mainWindow_);
     box.exec();
 }

@@ -7,6 +7,7 @@
 
 #include "core/palette.h"
 #include "core/renderer.h"
+#include "tile_rows.h"
 
 namespace marlin {
 namespace {
@@ -52,17 +53,7 @@ TEST(Renderer, LcdcBitsTwoAndOneZeroSelectTheBases) {
 }
 
 TEST(Renderer, DecodesBitSevenAsTheLeftmostPixelWithHiAsTheHighBit) {
-    const struct {
-        uint8_t lo, hi;
-        std::array<uint8_t, 8> row;
-    } cases[] = {
-        {0xFF, 0x00, {1, 1, 1, 1, 1, 1, 1, 1}},
-        {0x00, 0xFF, {2, 2, 2, 2, 2, 2, 2, 2}},
-        {0xFF, 0xFF, {3, 3, 3, 3, 3, 3, 3, 3}},
-        {0x80, 0x01, {1, 0, 0, 0, 0, 0, 0, 2}},
-        {0x5A, 0x3C, {0, 1, 2, 3, 3, 2, 1, 0}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kTileRowCases) {
         auto m = resetMachine();   // LCDC 0x91: every map byte names tile 0 at 0x9000
         fillTile(*m, 0x9000, c.lo, c.hi);
         renderBackground(*m);

@@ -218,6 +218,19 @@ TEST_F(HeadlessProgram, RefusesOutputsThatCannotBeWrittenBeforeRunning) {
     }
 }
 
+// The trace is written while the ROM runs: a device that refuses it mid-run fails the
+// run with the device's reason, and the files written at the end still appear.
+TEST_F(HeadlessProgram, ATraceRefusedWhileRunningFailsTheRunButKeepsTheOtherFiles) {
+    if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const QString spin = writeRom("spin.gb", kSpin);
+    // 100,000 lines are several of the trace's write blocks, so writes fail during the run and at its end.
+    const Outcome outcome = run({"-q", "--instructions", "100000", "--trace", "/dev/full", "--state", path("state.json"), spin});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("cannot write the trace to '/dev/full': No space left on device"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(readState("state.json").value("instructions").toDouble(), 100000);
+}
+
 TEST_F(HeadlessProgram, InterruptionStopsTheRunAndStillWritesTheFiles) {
     const QString spin = writeRom("spin.gb", kSpin);
     for (const int signal : {SIGINT, SIGTERM}) {

@@ -1,4 +1,5 @@
-// The tile viewer: where each tile lands in the picture and how BGP colours it.
+// The tile viewer: the picture it shows through BGP, and when it draws it. How tile
+// bytes decode and where each tile lands is the tile sheet's, tested with the core.
 #include <QLabel>
 #include <QtTest>
 
@@ -76,50 +77,6 @@ private slots:
         for (int y = 0; y < 192; ++y)
             for (int x = 0; x < 128; ++x) wrong += picture.pixel(x, y) != kShade[0];
         QCOMPARE(wrong, 0);
-    }
-
-    // One row per colour number, bit 7 leftmost: a single set bit shows which column it lands in.
-    void rowBytesGiveColourNumbers() {
-        machine_->memory[marlin::kBGP] = 0xE4;
-        const uint8_t rows[][2] = {{0xFF, 0x00}, {0x00, 0xFF}, {0xFF, 0xFF}, {0x00, 0x00}, {0x80, 0x00}, {0x00, 0x01}};
-        for (int row = 0; row < 6; ++row) {
-            machine_->memory[0x8000 + 2 * row] = rows[row][0];
-            machine_->memory[0x8000 + 2 * row + 1] = rows[row][1];
-        }
-        dlg_->drawTiles();
-        const QImage picture = shownPicture();
-        for (int x = 0; x < 8; ++x) {
-            QCOMPARE(picture.pixel(x, 0), kShade[1]);
-            QCOMPARE(picture.pixel(x, 1), kShade[2]);
-            QCOMPARE(picture.pixel(x, 2), kShade[3]);
-            QCOMPARE(picture.pixel(x, 3), kShade[0]);
-            QCOMPARE(picture.pixel(x, 4), x == 0 ? kShade[1] : kShade[0]);
-            QCOMPARE(picture.pixel(x, 5), x == 7 ? kShade[2] : kShade[0]);
-        }
-    }
-
-    // Tiles run 16 across: tile 16 starts the second band, tile 383 ends the sheet.
-    void tilesLandSixteenAcross_data() {
-        QTest::addColumn<int>("tile");
-        QTest::addColumn<QPoint>("place");
-        QTest::newRow("first") << 0 << QPoint(0, 0);
-        QTest::newRow("end of the first band") << 15 << QPoint(120, 0);
-        QTest::newRow("below tile 0") << 16 << QPoint(0, 8);
-        QTest::newRow("first of 0x9000") << 256 << QPoint(0, 128);
-        QTest::newRow("last, 0x97F0-0x97FF") << 383 << QPoint(120, 184);
-    }
-    void tilesLandSixteenAcross() {
-        QFETCH(int, tile);
-        QFETCH(QPoint, place);
-        machine_->memory[marlin::kBGP] = 0xE4;
-        fillTile(tile, 0xFF, 0xFF);
-        dlg_->drawTiles();
-        const QImage picture = shownPicture();
-        QCOMPARE(pixelsNotOf(picture, place.x(), place.y(), kShade[3]), 0);
-        int dark = 0;
-        for (int y = 0; y < 192; ++y)
-            for (int x = 0; x < 128; ++x) dark += picture.pixel(x, y) == kShade[3];
-        QCOMPARE(dark, 64);
     }
 
     // BGP picks the shade of each colour number: 0xE4 keeps them in order, 0x1B reverses them.
