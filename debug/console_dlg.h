@@ -30,14 +30,15 @@ public:
     // Moves the lines waiting for the text box into it now, if the window is shown.
     void flushLines();
 
-    // Lowers the size at which the oldest lines give way (for tests).
+    // Lowers the size past which lines after the log's head give way (for tests).
     void limitLogBytes(std::size_t bytes) { log_.limitBytes(bytes); }
 
-    // The whole log, oldest line first: what save writes.
+    // The whole log, oldest line first, with the line that counts any left out: what save writes.
     QStringList lines() const;
 
-    // Writes the log to "log.txt" in the working directory, each line ended by CR LF.
-    // Throws std::runtime_error naming the file and the reason when it cannot be written.
+    // Writes the log to "log.txt" in the working directory, each line ended by CR LF:
+    // whole, or not at all and the old file kept. Throws std::runtime_error naming the
+    // file and the reason when it cannot be written.
     void saveLog() const;
 
     QPlainTextEdit* Console;   // the latest lines of the log, editable by the user

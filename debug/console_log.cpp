@@ -94,6 +94,31 @@ void LogLines::dropFront(std::size_t bytes) {
     }
 }
 
+std::string LogLines::takeFirst(std::size_t maxLines, std::size_t maxBytes) {
+    std::string first;
+    while (maxLines > 0 && !chunks_.empty()) {
+        std::string& chunk = chunks_.front();
+        // Whole lines that fit, up to the end of this chunk.
+        std::size_t end = 0;
+        while (maxLines > 0 && end < chunk.size()) {
+            const std::size_t lineEnd = chunk.find('\n', end) + 1;
+            if (lineEnd - end > maxBytes) break;
+            maxBytes -= lineEnd - end;
+            --maxLines;
+            end = lineEnd;
+        }
+        first.append(chunk, 0, end);
+        lines_ -= lineEnds(std::string_view(chunk).substr(0, end));
+        bytes_ -= end;
+        if (end < chunk.size()) {
+            chunk.erase(0, end);
+            break;
+        }
+        chunks_.pop_front();
+    }
+    return first;
+}
+
 void LogLines::clear() {
     chunks_.clear();
     lines_ = 0;
@@ -109,16 +134,58 @@ std::string LogLines::joined() const {
 
 // ---- ConsoleLog ---------------------------------------------------------------------
 
+std::string ConsoleLog::gapLine(std::size_t count) {
+    return "... " + std::to_string(count) + (count == 1 ? " line" : " lines") + " left out ...";
+}
+
 void ConsoleLog::keepWithinBound(const TakeShownLines& takeShownLines) {
+    bool shownTaken = false;
+    // The display's lines join the older ones, whose end they continue.
+    auto takeShown = [&] {
+        if (shownTaken) return;
+        shownTaken = true;
+        older_.appendLines(takeShownLines());
+    };
+    if (!headSettled_) settleHead(takeShown);
+
     // A quarter at a time, so that a flood of lines pays for the move only now and then.
-    std::size_t excess = older_.byteCount() + pending_.byteCount() - maxBytes_ / 4 * 3;
-    const std::size_t fromOlder = std::min(excess, older_.byteCount());
-    older_.dropFront(fromOlder);
-    excess -= fromOlder;
+    const std::size_t total = head_.byteCount() + older_.byteCount() + pending_.byteCount();
+    const std::size_t keep = maxBytes_ / 4 * 3;
+    if (total <= keep) return;
+    std::size_t excess = total - keep;
+    excess -= dropCounted(older_, excess);
     if (excess == 0) return;
-    // The display's lines come before the waiting ones, so they go first.
-    takeShownLines();
-    pending_.dropFront(excess);
+    takeShown();
+    excess -= dropCounted(older_, excess);
+    if (excess == 0) return;
+    dropCounted(pending_, excess);
+}
+
+void ConsoleLog::settleHead(const std::function<void()>& takeShown) {
+    headSettled_ = true;
+    std::size_t lines = kHeadLines;
+    std::size_t bytes = std::min(kHeadBytes, maxBytes_ / 4);
+    // From the log's start on: the older lines, the display's, the waiting ones.
+    // Returns whether the head wants more than `source` had.
+    auto takeFrom = [&](LogLines& source) {
+        const std::string first = source.takeFirst(lines, bytes);
+        head_.appendLines(first);
+        lines -= static_cast<std::size_t>(std::count(first.begin(), first.end(), '\n'));
+        bytes -= first.size();
+        return source.empty() && lines > 0 && bytes > 0;
+    };
+    if (!takeFrom(older_)) return;
+    takeShown();
+    if (!takeFrom(older_)) return;
+    takeFrom(pending_);
+}
+
+std::size_t ConsoleLog::dropCounted(LogLines& lines, std::size_t bytes) {
+    const std::size_t linesBefore = lines.lineCount();
+    const std::size_t bytesBefore = lines.byteCount();
+    lines.dropFront(std::min(bytes, bytesBefore));
+    leftOut_ += linesBefore - lines.lineCount();
+    return std::min(bytes, bytesBefore - lines.byteCount());
 }
 
 std::string ConsoleLog::takePending(std::size_t count) {
@@ -128,6 +195,9 @@ std::string ConsoleLog::takePending(std::size_t count) {
 }
 
 void ConsoleLog::clear() {
+    head_.clear();
+    leftOut_ = 0;
+    headSettled_ = false;
     older_.clear();
     pending_.clear();
 }

@@ -142,7 +142,9 @@ TEST(ConsoleLog, WalksOlderThenShownThenWaitingLines) {
     EXPECT_FALSE(log.hasPending());
 }
 
-TEST(ConsoleLog, StaysUnderItsBoundLettingTheOldestLinesGo) {
+// Past the bound the head stays, the lines after it go, oldest first, and one line
+// counts them. The display's lines are taken only when the older ones are not enough.
+TEST(ConsoleLog, StaysUnderItsBoundKeepingItsHead) {
     ConsoleLog log;
     FakeDisplay display;
     int displayTaken = 0;
@@ -150,7 +152,7 @@ TEST(ConsoleLog, StaysUnderItsBoundLettingTheOldestLinesGo) {
         ++displayTaken;
         return display.takeAll();
     };
-    log.limitBytes(700);
+    log.limitBytes(700);   // a head of 175 bytes at most
     Lines added;
     auto add = [&](const std::string& line) {
         added.push_back(line);
@@ -158,24 +160,30 @@ TEST(ConsoleLog, StaysUnderItsBoundLettingTheOldestLinesGo) {
         if (log.overBound()) log.keepWithinBound(takeShown);
     };
 
-    // Older lines cover the excess: the display keeps its lines.
-    for (int i = 0; i < 60; ++i) add("old " + std::to_string(100 + i));
+    for (int i = 0; i < 80; ++i) add("old " + std::to_string(100 + i));
     log.retire(log.takePending(0));
     display.shown = {"shown 1", "shown 2"};
-    for (int i = 0; i < 60; ++i) add("new " + std::to_string(100 + i));
+    for (int i = 0; i < 20; ++i) add("new " + std::to_string(100 + i));
     EXPECT_EQ(displayTaken, 0);
     Lines all = walk(log, display);
-    EXPECT_LT(all.size(), 122u);
-    EXPECT_EQ(all.back(), "new 159");
-    EXPECT_EQ(all[all.size() - 61], "shown 2");
+    const Lines head(added.begin(), added.begin() + 21);   // 21 lines of 8 bytes
+    EXPECT_TRUE(Lines(all.begin(), all.begin() + 21) == head);
+    EXPECT_EQ(all[21], "... 23 lines left out ...");
+    EXPECT_EQ(all[22], "old 144");
+    EXPECT_EQ(all[all.size() - 21], "shown 2");
+    EXPECT_EQ(all.back(), "new 119");
 
-    // Waiting lines alone past the bound: the display's lines go before them.
+    // The waiting lines alone go past the bound: the display's lines go before them.
     for (int i = 0; i < 200; ++i) add("more " + std::to_string(100 + i));
     EXPECT_GE(displayTaken, 1);
-    all = walk(log, display);
     EXPECT_TRUE(display.shown.empty());
-    EXPECT_EQ(all.back(), "more 299");
-    EXPECT_LE(bytesOf(all.begin(), all.end()), 700u);
-    // What is left is the newest lines, without a hole.
-    EXPECT_TRUE(std::equal(all.begin(), all.end(), added.end() - static_cast<long>(all.size())));
+    all = walk(log, display);
+    EXPECT_TRUE(Lines(all.begin(), all.begin() + 21) == head);
+    const std::size_t newest = all.size() - 22;
+    EXPECT_EQ(all[21], ConsoleLog::gapLine(added.size() - 21 - newest + 2));   // the display's two lines among them
+    EXPECT_TRUE(std::equal(all.begin() + 22, all.end(), added.end() - static_cast<long>(newest)));
+    EXPECT_LE(bytesOf(all.begin(), all.end()) - all[21].size() - 1, 700u);
+
+    log.clear();
+    EXPECT_EQ(walk(log, display), Lines{});
 }

@@ -1,6 +1,7 @@
 // The console window: the log it keeps, and the commands typed into its field.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -12,29 +13,13 @@
 #include "desktop_fixture.h"
 
 using marlin::testing::ModalDismisser;
+using marlin::testing::fileBytes;
+using marlin::testing::type;
 
 namespace {
 
-// Types `keys` into the field; '\r' is the Enter key, '\b' Backspace.
-void type(QLineEdit* field, const QString& keys) {
-    for (QChar key : keys) {
-        if (key == '\r') {
-            QTest::keyClick(field, Qt::Key_Return);
-        } else if (key == '\b') {
-            QTest::keyClick(field, Qt::Key_Backspace);
-        } else {
-            QTest::keyClick(field, key.toLatin1());
-        }
-    }
-}
-
 const QStringList kBanner{"Kestrel Console:", ""};
 const QString kHelpLine = "Command: clear, save, help";
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 }  // namespace
 
@@ -173,13 +158,23 @@ private slots:
         QCOMPARE(fileBytes("log.txt"), (kBanner + added).join("\r\n").toLatin1() + "\r\n");
     }
 
-    void oldestLinesGiveWayPastTheSizeLimit() {
+    // Past the size limit the lines after the log's head give way, oldest first, and
+    // one line where they were says how many.
+    void linesAfterTheHeadGiveWayPastTheSizeLimit() {
         console_->limitLogBytes(1000);
         for (int i = 0; i < 300; ++i) console_->addLine(QString("%1").arg(i, 6, 10, QChar('0')).toStdString());
         const QStringList lines = console_->lines();
-        QVERIFY(lines.size() < 300 && lines.size() * 7 <= 1000);
+        const int gap = lines.indexOf(QRegularExpression("^\\.\\.\\. [0-9]+ lines left out \\.\\.\\.$"));
+        QVERIFY(gap > 2);
+        int bytes = 0;
+        for (const QString& line : lines) bytes += line.size() + 1;
+        QVERIFY(lines.size() < 300 && bytes - lines[gap].size() - 1 <= 1000);
+        QCOMPARE(lines.mid(0, 3), kBanner + QStringList{"000000"});
         QCOMPARE(lines.last(), QString("000299"));
-        for (int i = 1; i < lines.size(); ++i) QCOMPARE(lines[i].toInt(), lines[i - 1].toInt() + 1);
+        for (int i = 3; i < lines.size(); ++i) {
+            if (i != gap && i != gap + 1) QCOMPARE(lines[i].toInt(), lines[i - 1].toInt() + 1);
+        }
+        QCOMPARE(lines[gap + 1].toInt() - lines[gap - 1].toInt() - 1, lines[gap].section(' ', 1, 1).toInt());
     }
 };
 
