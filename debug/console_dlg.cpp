@@ -8,108 +8,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
-#include <stdexcept>
-#include <vector>
+
+#include "log_file.h"
 
 TConsoleDlg* ConsoleDlg = nullptr;
-
-// ---- LogLines -----------------------------------------------------------------------
-
-namespace {
-
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-
-std::size_t lineEnds(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
-
-}  // namespace
-
-void LogLines::append(std::string_view line) {
-    if (chunks_.empty() || chunks_.back().size() + line.size() + 1 > chunks_.back().capacity()) {
-        chunks_.emplace_back().reserve(std::max(kChunkBytes, line.size() + 1));
-    }
-    std::string& chunk = chunks_.back();
-    chunk += line;
-    chunk += '\n';
-    // A line break inside the text (a cartridge title may hold one) starts a line, as in the text box.
-    lines_ += 1 + lineEnds(line);
-    bytes_ += line.size() + 1;
-}
-
-void LogLines::takeAll(LogLines& other) {
-    for (std::string& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
-    lines_ += other.lines_;
-    bytes_ += other.bytes_;
-    other.chunks_.clear();
-    other.lines_ = 0;
-    other.bytes_ = 0;
-}
-
-std::string LogLines::takeLast(std::size_t count) {
-    std::vector<std::string> pieces;   // newest first
-    std::size_t taken = 0;
-    while (taken < count && !chunks_.empty()) {
-        std::string& chunk = chunks_.back();
-        const std::size_t inChunk = lineEnds(chunk);
-        if (taken + inChunk <= count) {
-            taken += inChunk;
-            bytes_ -= chunk.size();
-            pieces.push_back(std::move(chunk));
-            chunks_.pop_back();
-            continue;
-        }
-        // Step back over the line ends still wanted; the line before them ends at `from` - 1.
-        std::size_t from = chunk.size();
-        for (std::size_t seen = 0; seen <= count - taken; ++seen) from = chunk.rfind('\n', from - 1);
-        ++from;
-        pieces.push_back(chunk.substr(from));
-        bytes_ -= chunk.size() - from;
-        chunk.resize(from);
-        taken = count;
-    }
-    lines_ -= taken;
-    std::string last;
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) last += *piece;
-    return last;
-}
-
-void LogLines::dropFront(std::size_t bytes) {
-    while (bytes > 0 && !chunks_.empty()) {
-        std::string& chunk = chunks_.front();
-        if (chunk.size() <= bytes) {
-            bytes -= chunk.size();
-            bytes_ -= chunk.size();
-            lines_ -= lineEnds(chunk);
-            chunks_.pop_front();
-            continue;
-        }
-        const std::size_t end = chunk.find('\n', bytes - 1) + 1;   // whole lines only
-        lines_ -= lineEnds(std::string_view(chunk).substr(0, end));
-        bytes_ -= end;
-        chunk.erase(0, end);
-        bytes = 0;
-    }
-}
-
-void LogLines::clear() {
-    chunks_.clear();
-    lines_ = 0;
-    bytes_ = 0;
-}
-
-std::string LogLines::joined() const {
-    std::string all;
-    all.reserve(bytes_);
-    for (const std::string& chunk : chunks_) all += chunk;
-    return all;
-}
-
-// ---- TConsoleDlg --------------------------------------------------------------------
 
 namespace {
 
@@ -161,52 +64,6 @@ QString asBoxText(std::string_view lines) {
     return fromBytes(lines);
 }
 
-void appendLinesTo(QStringList& out, std::string_view lines) {
-    std::size_t start = 0;
-    for (std::size_t end = lines.find('\n'); end != std::string_view::npos; end = lines.find('\n', start)) {
-        out << fromBytes(lines.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-class LogFile {
-public:
-    LogFile() : file_(std::fopen(kLogFileName, "wb")) {
-        if (!file_) fail(errno);
-    }
-    ~LogFile() {
-        if (file_) std::fclose(file_);
-    }
-    // '\n'-ended lines, written with CR LF.
-    void writeLines(std::string_view lines) {
-        std::size_t start = 0;
-        for (std::size_t end = lines.find('\n'); end != std::string_view::npos; end = lines.find('\n', start)) {
-            write(lines.substr(start, end - start));
-            write("\r\n");
-            start = end + 1;
-        }
-    }
-    void writeLine(const QString& line) {
-        write(line.toLatin1().toStdString());
-        write("\r\n");
-    }
-    void close() {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) != 0) fail(errno);
-    }
-
-private:
-    void write(std::string_view bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail(errno);
-    }
-    [[noreturn]] static void fail(int error) {
-        throw std::runtime_error(std::string("Cannot write the log to \"") + kLogFileName + "\": " + std::strerror(error));
-    }
-
-    std::FILE* file_;
-};
-
 }  // namespace
 
 TConsoleDlg::TConsoleDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -254,36 +111,26 @@ void TConsoleDlg::FormCreate() {
 }
 
 void TConsoleDlg::addLine(const std::string& line) {
-    pending_.append(line);
-    if (logBytes() > maxLogBytes_) dropOldestLines();
+    log_.add(line);
+    if (log_.overBound()) log_.keepWithinBound([this] { return takeShownLines(); });
     if (isVisible() && !flushTimer_.isActive()) flushTimer_.start();
 }
 
-std::size_t TConsoleDlg::logBytes() const { return older_.byteCount() + pending_.byteCount(); }
-
-void TConsoleDlg::dropOldestLines() {
-    // A quarter at a time, so that a flood of lines pays for the move only now and then.
-    std::size_t excess = logBytes() - maxLogBytes_ / 4 * 3;
-    const std::size_t fromOlder = std::min(excess, older_.byteCount());
-    older_.dropFront(fromOlder);
-    excess -= fromOlder;
-    if (excess == 0) return;
-    // The text box's lines come before the waiting ones, so they go first.
+std::string TConsoleDlg::takeShownLines() {
+    std::string lines;
+    forEachShownLine(*Console, [&lines](const QString& line) { lines += line.toLatin1().toStdString() + '\n'; });
     Console->clear();
-    pending_.dropFront(excess);
-}
-
-void TConsoleDlg::archiveShownLines() {
-    forEachShownLine(*Console, [this](const QString& line) { older_.append(line.toLatin1().toStdString()); });
-    Console->clear();
+    return lines;
 }
 
 void TConsoleDlg::trimShownLines() {
     QTextDocument* document = Console->document();
     const int excess = document->blockCount() - static_cast<int>(kShownLines);
     if (excess <= 0) return;
+    std::string leaving;
     QTextBlock block = document->begin();
-    for (int i = 0; i < excess; ++i, block = block.next()) older_.append(block.text().toLatin1().toStdString());
+    for (int i = 0; i < excess; ++i, block = block.next()) leaving += block.text().toLatin1().toStdString() + '\n';
+    log_.retire(leaving);
     QTextCursor cursor(document);
     cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
@@ -291,49 +138,51 @@ void TConsoleDlg::trimShownLines() {
 
 void TConsoleDlg::flushLines() {
     flushTimer_.stop();
-    if (pending_.empty() || !isVisible()) return;
+    if (!log_.hasPending() || !isVisible()) return;
 
     QScrollBar* scroll = Console->verticalScrollBar();
     const bool following = scroll->value() == scroll->maximum();
-    const bool flood = pending_.lineCount() >= kShownLines;
+    const bool flood = log_.pendingLineCount() >= kShownLines;
     flushTimer_.setInterval(flood ? kFloodFlushIntervalMs : kFlushIntervalMs);
     if (flood) {
-        // The text box is refilled with the newest lines, and everything before
-        // them, its own lines included, moves on to the older ones.
-        archiveShownLines();
-        const std::string newest = pending_.takeLast(kShownLines);
-        older_.takeAll(pending_);
-        Console->setPlainText(asBoxText(newest));
+        // The text box is refilled with the newest lines; everything before them,
+        // its own lines included, stays in the log without being shown.
+        log_.retire(takeShownLines());
+        Console->setPlainText(asBoxText(log_.takePending(kShownLines)));
     } else {
         QTextCursor cursor(Console->document());
         cursor.movePosition(QTextCursor::End);
         if (!Console->document()->isEmpty()) cursor.insertBlock();
-        cursor.insertText(asBoxText(pending_.joined()));
-        pending_.clear();
+        cursor.insertText(asBoxText(log_.takePending(kShownLines)));
         trimShownLines();
     }
     if (following) scroll->setValue(scroll->maximum());
 }
 
+template <typename Visit>
+void TConsoleDlg::forEachLogLine(Visit visit) const {
+    log_.forEachLine(visit, [this, &visit] {
+        forEachShownLine(*Console, [&visit](const QString& line) {
+            const QByteArray bytes = line.toLatin1();
+            visit(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        });
+    });
+}
+
 QStringList TConsoleDlg::lines() const {
     QStringList result;
-    older_.forEachChunk([&result](std::string_view lines) { appendLinesTo(result, lines); });
-    forEachShownLine(*Console, [&result](const QString& line) { result << line; });
-    pending_.forEachChunk([&result](std::string_view lines) { appendLinesTo(result, lines); });
+    forEachLogLine([&result](std::string_view line) { result << fromBytes(line); });
     return result;
 }
 
 void TConsoleDlg::saveLog() const {
-    LogFile file;
-    older_.forEachChunk([&file](std::string_view lines) { file.writeLines(lines); });
-    forEachShownLine(*Console, [&file](const QString& line) { file.writeLine(line); });
-    pending_.forEachChunk([&file](std::string_view lines) { file.writeLines(lines); });
-    file.close();
+    marlin::LogFileWriter file(kLogFileName);
+    forEachLogLine([&file](std::string_view line) { file.writeLine(line); });
+    file.commit();
 }
 
 void TConsoleDlg::clearLog() {
-    older_.clear();
-    pending_.clear();
+    log_.clear();
     Console->clear();
 }
 

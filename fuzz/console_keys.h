@@ -22,8 +22,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "debug/console_dlg.h"
@@ -51,17 +53,22 @@ public:
     }
 };
 
-// A broken promise is a crash, so that the fuzzer keeps the input that showed it.
-[[noreturn]] inline void broken(const char* what) {
-    std::fprintf(stderr, "console: %s\n", what);
-    std::abort();
-}
+// A promise the console broke, thrown when the player is asked to throw.
+class BrokenPromise : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a broken promise does: the fuzzer crashes, so that it keeps the input that
+// showed it; the tests that replay the corpus fail that one sequence and go on.
+enum class OnBroken { Abort, Throw };
 
 class ConsolePlayer {
 public:
     static constexpr const char* kHelpLine = "Command: clear, save, help";
 
-    ConsolePlayer(TConsoleDlg& console, CatchingApplication& app) : console_(console), app_(app) {
+    ConsolePlayer(TConsoleDlg& console, CatchingApplication& app, OnBroken onBroken = OnBroken::Abort)
+        : console_(console), app_(app), onBroken_(onBroken) {
         // Whatever an earlier run left in the working directory.
         ::unlink("log.txt");
         ::rmdir("log.txt");
@@ -214,8 +221,15 @@ private:
         }
     }
 
+    [[noreturn]] void broken(const char* what) const {
+        if (onBroken_ == OnBroken::Throw) throw BrokenPromise(what);
+        std::fprintf(stderr, "console: %s\n", what);
+        std::abort();
+    }
+
     TConsoleDlg& console_;
     CatchingApplication& app_;
+    OnBroken onBroken_;
     QStringList model_;         // the lines the log must hold
     bool modelValid_ = true;    // false once the user edited the log by hand or lines were let go
 };

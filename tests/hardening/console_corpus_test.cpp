@@ -2,54 +2,78 @@
 // something among them, played into a fresh console window and checked the way
 // the fuzzer checks them: the log holds the lines it was given, save writes
 // exactly those, and a save that fails leaves the log and the command field alone.
+// Each sequence is a test of its own, named after its file, so that one broken
+// promise fails that sequence and the others still run.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "fuzz/console_keys.h"
 
-class ConsoleCorpusTest : public QObject {
-    Q_OBJECT
+namespace {
 
-    marlin::fuzzing::CatchingApplication& app_;
+marlin::fuzzing::CatchingApplication* app = nullptr;
 
-public:
-    explicit ConsoleCorpusTest(marlin::fuzzing::CatchingApplication& app) : app_(app) {}
-
-private slots:
-    void everySequencePlaysAsPromised_data() {
-        QTest::addColumn<QString>("file");
-        const QDir corpus(MARLIN_CONSOLE_CORPUS);
-        const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
-        QVERIFY2(!names.isEmpty(), "no console corpus");
-        for (const QString& name : names) QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> names;
+    for (const QString& name : QDir(MARLIN_CONSOLE_CORPUS).entryList(QDir::Files, QDir::Name)) {
+        names.push_back(name.toStdString());
     }
-    void everySequencePlaysAsPromised() {
-        QFETCH(QString, file);
-        QFile input(file);
-        QVERIFY(input.open(QIODevice::ReadOnly));
-        const QByteArray keys = input.readAll();
-
-        // save writes into the working folder: a fresh one for each sequence.
-        QTemporaryDir folder;
-        const QString start = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(folder.path()));
-        {
-            TConsoleDlg console;
-            ConsoleDlg = &console;
-            marlin::fuzzing::ConsolePlayer player(console, app_);
-            player.play(reinterpret_cast<const uint8_t*>(keys.constData()), static_cast<std::size_t>(keys.size()));
-            ConsoleDlg = nullptr;
-        }
-        QDir::setCurrent(start);
-    }
-};
-
-int main(int argc, char** argv) {
-    marlin::fuzzing::CatchingApplication app(argc, argv);
-    ConsoleCorpusTest test(app);
-    return QTest::qExec(&test, argc, argv);
+    return names;
 }
 
-#include "console_corpus_test.moc"
+// Test names take letters, digits and underscores only.
+std::string testName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+class ConsoleCorpus : public testing::TestWithParam<std::string> {};
+
+TEST(ConsoleCorpusFolder, HoldsSequences) { EXPECT_FALSE(corpusFiles().empty()) << MARLIN_CONSOLE_CORPUS; }
+
+TEST_P(ConsoleCorpus, PlaysAsPromised) {
+    QFile input(QDir(MARLIN_CONSOLE_CORPUS).filePath(QString::fromStdString(GetParam())));
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const QByteArray keys = input.readAll();
+
+    // save writes into the working folder: a fresh one for each sequence.
+    QTemporaryDir folder;
+    const QString start = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    {
+        TConsoleDlg console;
+        ConsoleDlg = &console;
+        marlin::fuzzing::ConsolePlayer player(console, *app, marlin::fuzzing::OnBroken::Throw);
+        try {
+            player.play(reinterpret_cast<const uint8_t*>(keys.constData()), static_cast<std::size_t>(keys.size()));
+        } catch (const marlin::fuzzing::BrokenPromise& broken) {
+            ADD_FAILURE() << "console: " << broken.what();
+        }
+        ConsoleDlg = nullptr;
+    }
+    QDir::setCurrent(start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ConsoleCorpus, testing::ValuesIn(corpusFiles()), testName);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // Also when the tests are only listed, which needs no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    marlin::fuzzing::CatchingApplication application(argc, argv);
+    app = &application;
+    return RUN_ALL_TESTS();
+}

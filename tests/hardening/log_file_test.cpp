@@ -1,12 +1,15 @@
 // The console's save when log.txt cannot be written: a read-only working folder, a
-// read-only log.txt, a link into a folder that does not exist, a full disk. Each
-// time a box names log.txt and the reason, the log and the command field stay as
-// they were, an old log.txt keeps its contents, and the program goes on, a running
-// ROM included. (A folder named log.txt is covered with the console's own tests.)
+// read-only log.txt, a link into a folder that does not exist, a full disk, a FIFO
+// that nothing reads from. Each time a box names log.txt and the reason, the log
+// and the command field stay as they were, an old log.txt keeps its contents, and
+// the program goes on, a running ROM included. (A folder named log.txt is covered with the console's own tests.)
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -19,25 +22,12 @@ using marlin::machine;
 using marlin::testing::after;
 using marlin::testing::Desktop;
 using marlin::testing::ModalDismisser;
+using marlin::testing::fileBytes;
+using marlin::testing::type;
 using marlin::testing::Unprivileged;
 using marlin::testing::writeRom;
 
 namespace {
-
-void type(QLineEdit* field, const QString& keys) {
-    for (QChar key : keys) {
-        if (key == '\r') {
-            QTest::keyClick(field, Qt::Key_Return);
-        } else {
-            QTest::keyClick(field, key.toLatin1());
-        }
-    }
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 }  // namespace
 
@@ -109,6 +99,32 @@ private slots:
         if (!QFile::exists("/dev/full")) QSKIP("no /dev/full here");
         QVERIFY(QFile::link("/dev/full", "log.txt"));
         expectFailedSave("No space left on device");
+    }
+
+    // The disk fills up while log.txt is written (here a cap on the size of files):
+    // the old log.txt stays as it was, and no half-written file is left beside it.
+    void fullDiskWhileWritingKeepsTheOldLog() {
+        QFile old("log.txt");
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("the old log\r\n") > 0);
+        old.close();
+        for (int i = 0; i < 100; ++i) ConsoleDlg->addLine(std::string(100, 'x'));
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);   // a write past the cap then fails instead of killing
+        rlimit cap = before;
+        cap.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+        expectFailedSave("File too large");
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(fileBytes("log.txt"), QByteArray("the old log\r\n"));
+        QCOMPARE(dir_.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"log.txt"});
+    }
+
+    // A FIFO that nothing reads from: the save fails at once rather than wait for a reader.
+    void fifoThatNothingReads() {
+        QCOMPARE(::mkfifo("log.txt", 0644), 0);
+        expectFailedSave("FIFO");
     }
 
     void failedSaveWhileARomRunsLetsItGoOn() {

@@ -1,6 +1,7 @@
 // The console window: the log it keeps, and the commands typed into its field.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -12,29 +13,13 @@
 #include "desktop_fixture.h"
 
 using marlin::testing::ModalDismisser;
+using marlin::testing::fileBytes;
+using marlin::testing::type;
 
 namespace {
 
-// Types `keys` into the field; '\r' is the Enter key, '\b' Backspace.
-void type(QLineEdit* field, const QString& keys) {
-    for (QChar key : keys) {
-        if (key == '\r') {
-            QTest::keyClick(field, Qt::Key_Return);
-        } else if (key == '\b') {
-            QTest::keyClick(field, Qt::Key_Backspace);
-        } else {
-            QTest::keyClick(field, key.toLatin1());
-        }
-    }
-}
-
 const QStringList kBanner{"Kestrel Console:", ""};
 const QString kHelpLine = "Command: clear, save, help";
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 }  // namespace
 
@@ -173,70 +158,23 @@ private slots:
         QCOMPARE(fileBytes("log.txt"), (kBanner + added).join("\r\n").toLatin1() + "\r\n");
     }
 
-    // The log's store spans many chunks once it holds more than a megabyte.
-    void logLinesKeepOrderAcrossChunks() {
-        LogLines log;
-        std::vector<std::string> expected;
-        for (int i = 0; i < 300000; ++i) {
-            if (i == 150000) {
-                expected.push_back(std::string(3 << 20, 'x'));   // longer than a chunk
-                log.append(expected.back());
-            }
-            expected.push_back("line " + std::to_string(i));
-            log.append(expected.back());
-        }
-        auto contents = [](const LogLines& lines) {
-            std::vector<std::string> out;
-            std::string all = lines.joined();
-            for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
-                out.push_back(all.substr(start, end - start));
-            }
-            return out;
-        };
-        auto bytesOf = [](auto first, auto last) {
-            std::size_t bytes = 0;
-            for (auto line = first; line != last; ++line) bytes += line->size() + 1;
-            return bytes;
-        };
-        QCOMPARE(log.lineCount(), expected.size());
-        QCOMPARE(log.byteCount(), bytesOf(expected.begin(), expected.end()));
-
-        // The last 100,000 lines reach back over more than one chunk.
-        std::string last;
-        for (auto line = expected.end() - 100000; line != expected.end(); ++line) last += *line + '\n';
-        QVERIFY(log.takeLast(100000) == last);
-        expected.erase(expected.end() - 100000, expected.end());
-        QVERIFY(contents(log) == expected);
-        QCOMPARE(log.lineCount(), expected.size());
-
-        // Dropping from the front removes whole lines only: at least the bytes asked for.
-        log.dropFront(1500000);
-        const std::size_t remaining = log.lineCount();
-        QVERIFY(bytesOf(expected.begin(), expected.end() - remaining) >= 1500000);
-        expected.erase(expected.begin(), expected.end() - remaining);
-        QVERIFY(contents(log) == expected);
-        QCOMPARE(log.byteCount(), bytesOf(expected.begin(), expected.end()));
-
-        LogLines into;
-        into.append("first");
-        into.append("a\nb");   // a line break inside a line makes two
-        expected.insert(expected.begin(), {"a", "b"});
-        into.takeAll(log);
-        QVERIFY(log.empty() && log.byteCount() == 0);
-        QCOMPARE(into.lineCount(), expected.size() + 1);
-        QCOMPARE(into.takeLast(expected.size()).substr(0, 4), std::string("a\nb\n"));
-        QCOMPARE(into.lineCount(), std::size_t{1});
-        QVERIFY(into.takeLast(1000000) == "first\n");
-        QVERIFY(into.empty() && into.byteCount() == 0);
-    }
-
-    void oldestLinesGiveWayPastTheSizeLimit() {
+    // Past the size limit the lines after the log's head give way, oldest first, and
+    // one line where they were says how many.
+    void linesAfterTheHeadGiveWayPastTheSizeLimit() {
         console_->limitLogBytes(1000);
         for (int i = 0; i < 300; ++i) console_->addLine(QString("%1").arg(i, 6, 10, QChar('0')).toStdString());
         const QStringList lines = console_->lines();
-        QVERIFY(lines.size() < 300 && lines.size() * 7 <= 1000);
+        const int gap = lines.indexOf(QRegularExpression("^\\.\\.\\. [0-9]+ lines left out \\.\\.\\.$"));
+        QVERIFY(gap > 2);
+        int bytes = 0;
+        for (const QString& line : lines) bytes += line.size() + 1;
+        QVERIFY(lines.size() < 300 && bytes - lines[gap].size() - 1 <= 1000);
+        QCOMPARE(lines.mid(0, 3), kBanner + QStringList{"000000"});
         QCOMPARE(lines.last(), QString("000299"));
-        for (int i = 1; i < lines.size(); ++i) QCOMPARE(lines[i].toInt(), lines[i - 1].toInt() + 1);
+        for (int i = 3; i < lines.size(); ++i) {
+            if (i != gap && i != gap + 1) QCOMPARE(lines[i].toInt(), lines[i - 1].toInt() + 1);
+        }
+        QCOMPARE(lines[gap + 1].toInt() - lines[gap - 1].toInt() - 1, lines[gap].section(' ', 1, 1).toInt());
     }
 };
 

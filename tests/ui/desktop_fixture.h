@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdint>
@@ -77,6 +79,25 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 };
+
+// Types `keys` into a field, one key press each: '\r' is the Enter key, '\b' Backspace.
+inline void type(QLineEdit* field, const QString& keys) {
+    for (QChar key : keys) {
+        if (key == '\r') {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (key == '\b') {
+            QTest::keyClick(field, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(field, key.toLatin1());
+        }
+    }
+}
+
+// A file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 // A 32 KiB ROM file whose code starts at 0x0100.
 inline QString writeRom(const QDir& folder, const QString& name, std::initializer_list<uint8_t> code,
