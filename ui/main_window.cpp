@@ -44,6 +44,7 @@ TForm1::TForm1(QWidget* parent)
 
     host_ = std::make_unique<QtHost>(*this, *FPS1, *Vsync1, *LCD);
     session_ = std::make_unique<marlin::Session>(marlin::machine, *host_);
+    destroyedWatch_ = std::make_unique<NativeWindowWatch>(*this, [this] { FormClose(); });
 }
 
 TForm1::~TForm1() { FormDestroy(); }

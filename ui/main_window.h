@@ -15,6 +15,7 @@
 #include <string>
 
 #include "lcd_view.h"
+#include "native_window_watch.h"
 #include "qt_host.h"
 #include "cart/session.h"
 
@@ -117,6 +118,8 @@ private:
 
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<marlin::Session> session_;
+    // A main window destroyed from outside ends the program as closing it does.
+    std::unique_ptr<NativeWindowWatch> destroyedWatch_;
     int activeLoops_ = 0;
     std::optional<std::string> commandLineRom_;
     QString romFolder_;
