@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 
 #include "about_box.h"
 #include "debug/console_dlg.h"
@@ -15,6 +16,12 @@
 #include "debug/tilemap_dlg.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kRomFilter = QStringLiteral("GameBoy Files (*.gb *.bin);;All files (*)");
+
+}  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -33,12 +40,6 @@ TForm1::TForm1(QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(208, 175);
 
-    OpenROM1 = new QFileDialog(this, QString(), QString(),
-                               "GameBoy Files (*.gb *.bin);;All files (*)");
-    OpenROM1->setObjectName("OpenROM1");
-    OpenROM1->setFileMode(QFileDialog::ExistingFile);
-    OpenROM1->setAcceptMode(QFileDialog::AcceptOpen);
-
     chooseRomFile = [this](const QString& folder) { return runOpenDialog(folder); };
     terminateApplication = [] { QCoreApplication::exit(0); };
 
@@ -50,10 +51,22 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() { FormDestroy(); }
 
 QString TForm1::runOpenDialog(const QString& folder) {
-    OpenROM1->setDirectory(folder);
-    OpenROM1->selectNameFilter(OpenROM1->nameFilters().constFirst());
-    if (OpenROM1->exec() != QDialog::Accepted || OpenROM1->selectedFiles().isEmpty()) return QString();
-    return OpenROM1->selectedFiles().constFirst();
+    // A new dialog for every open: a reused one would offer the last file's full path
+    // in its name field, and what the user types would be appended to it. Its file
+    // name completion list goes with it: left on screen, the list would take the next
+    // key pressed in the main window.
+    QPointer<QFileDialog> dialog = new QFileDialog(this, QString(), folder, kRomFilter);
+    dialog->setObjectName("OpenROM1");
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->selectNameFilter(dialog->nameFilters().constFirst());
+    OpenROM1 = dialog;
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    OpenROM1 = nullptr;
+    if (!dialog) return QString();   // the program is ending and took its windows along
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    return accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();
 }
 
 void TForm1::OpenROM1CanClose(const QString& chosenFile) {

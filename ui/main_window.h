@@ -51,7 +51,7 @@ public:
     QMenu* Help1;
     QAction* About1;
     TLcdView* LCD;
-    QFileDialog* OpenROM1;
+    QFileDialog* OpenROM1 = nullptr;   // the open dialog, while it is open
 
     void Open1Click();
     void ResetClick();
