@@ -1,13 +1,18 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
+#include <QUrl>
 
 #include "about_box.h"
 #include "debug/console_dlg.h"
@@ -39,6 +44,8 @@ TForm1::TForm1(QWidget* parent)
     // The window wraps the 160x144 picture and the menu bar, and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(208, 175);
+    // A ROM file dropped on the window opens as if chosen with File, Open.
+    setAcceptDrops(true);
 
     chooseRomFile = [this](const QString& folder) { return runOpenDialog(folder); };
     terminateApplication = [] { QCoreApplication::exit(0); };
@@ -110,6 +117,10 @@ void TForm1::runSession() {
 void TForm1::Open1Click() {
     const QString chosen = chooseRomFile(romFolder_);
     if (chosen.isEmpty()) return;
+    openChosenFile(chosen);
+}
+
+void TForm1::openChosenFile(const QString& chosen) {
     OpenROM1CanClose(chosen);
     loadAndRun(QFile::encodeName(chosen).toStdString(), true);
 }
@@ -189,6 +200,34 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
+}
+
+namespace {
+
+// The file a drop brings: one local file that is not a folder. Anything else (text,
+// several files, a folder, a web address) is not for this window.
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return QString();
+    const QString path = urls.constFirst().toLocalFile();
+    return path.isEmpty() || QFileInfo(path).isDir() ? QString() : path;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened from the event loop once the drop has finished: the ROM runs inside the
+    // handler that opens it, and the program the file came from waits until the drop
+    // is answered.
+    QTimer::singleShot(0, this, [this, path] { openChosenFile(path); });
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

@@ -103,12 +103,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void createMenus();
     QString runOpenDialog(const QString& folder);
+    // What Open does once a file is chosen, for the dialog and for a dropped file alike.
+    void openChosenFile(const QString& chosen);
     // The load shared by Open and the command line. A file that cannot be read is
     // reported and changes nothing: captions, memory and a running ROM stay as they are.
     void loadAndRun(const std::string& path, bool fromMenu);

@@ -1,6 +1,9 @@
 // Loading and running ROMs: from the command line, by File, Open, and by Reset;
 // nested run loops, Exit and closing from inside them, and the invalid-opcode box.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -28,6 +31,26 @@ const QStringList kRunLoopEntry{"Initializing Register...", "CPU is Running..."}
 QStringList consoleTail(int count) {
     const QStringList lines = ConsoleDlg->lines();
     return lines.mid(lines.size() - count);
+}
+
+// Drags `data` over the main window and drops it there, as the window system hands
+// them to the window; returns whether the window took the drag.
+bool dropOnMainWindow(const QMimeData& data) {
+    const QPoint middle = Form1->LCD->geometry().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* filesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
 }
 
 }  // namespace
@@ -114,6 +137,79 @@ private slots:
         Form1->Open1->trigger();
         QCOMPARE(foldersAsked.last(), dir_.absolutePath());
         QCOMPARE(ConsoleDlg->lines().size(), lines);
+    }
+
+    // A dropped ROM file is opened as File, Open opens it, also while a ROM runs.
+    void droppedFileOpensAsOpenDoes() {
+        showIdle();
+        const QString first = writeRom(dir_, "a.gb", kLoop);
+        QDir other(dir_.filePath("other"));
+        QVERIFY(dir_.mkpath("other"));
+        const QString second = writeRom(other, "b.gb", {0x00, 0x18, 0xFD});
+        QVERIFY(Form1->acceptDrops());
+
+        QString captionWhileRunning, consoleCaptionWhileRunning;
+        int loopsWhileRunning = 0;
+        uint8_t codeWhileRunning = 0;
+        after(40, [&] {
+            const std::unique_ptr<QMimeData> data(filesData({second}));
+            QVERIFY(dropOnMainWindow(*data));
+        });
+        after(100, [&] {
+            captionWhileRunning = Form1->windowTitle();
+            consoleCaptionWhileRunning = ConsoleDlg->windowTitle();
+            loopsWhileRunning = Form1->activeLoops();
+            codeWhileRunning = machine.memory[0x101];
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        const std::unique_ptr<QMimeData> data(filesData({first}));
+        QVERIFY(dropOnMainWindow(*data));
+        QCOMPARE(Form1->activeLoops(), 0);   // not yet: the drop finishes first
+        QTRY_COMPARE(desktop_->terminations, 1);
+
+        QCOMPARE(captionWhileRunning, QString("Kestrel - b.gb"));
+        QCOMPARE(consoleCaptionWhileRunning, QString("Console@b.gb"));
+        QCOMPARE(loopsWhileRunning, 2);
+        QCOMPARE(codeWhileRunning, uint8_t{0x18});
+        QVERIFY(Form1->Reset->isEnabled());
+        QCOMPARE(Form1->romFolder(), other.absolutePath());
+        const QStringList lines = ConsoleDlg->lines();
+        QCOMPARE(lines.count("Initializing Memory..."), 2);
+        QCOMPARE(lines.count("Title: "), 2);   // a header report for each file
+        QCOMPARE(consoleTail(3), QStringList{"Initializing Memory..."} + kRunLoopEntry);
+    }
+
+    void otherDropsAreRefused_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("text") << "text";
+        QTest::newRow("two files") << "two files";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a web address") << "web";
+    }
+    void otherDropsAreRefused() {
+        QFETCH(QString, what);
+        showIdle();
+        const QString rom = writeRom(dir_, "a.gb", kLoop);
+        std::unique_ptr<QMimeData> data;
+        if (what == "text") {
+            data = std::make_unique<QMimeData>();
+            data->setText(rom);
+        } else if (what == "two files") {
+            data.reset(filesData({rom, writeRom(dir_, "b.gb", kLoop)}));
+        } else if (what == "folder") {
+            data.reset(filesData({dir_.absolutePath()}));
+        } else {
+            data = std::make_unique<QMimeData>();
+            data->setUrls({QUrl("https://marlin.example/a.gb")});
+        }
+        const QStringList linesBefore = ConsoleDlg->lines();
+        QVERIFY(!dropOnMainWindow(*data));
+        QCoreApplication::processEvents();
+        QCOMPARE(ConsoleDlg->lines(), linesBefore);
+        QCOMPARE(Form1->windowTitle(), QString("Marlin"));
+        QCOMPARE(Form1->activeLoops(), 0);
+        QVERIFY(!Form1->session().fileHeld());
     }
 
     void fileThatCannotBeReadIsReportedAndChangesNothing() {
