@@ -1,10 +1,12 @@
 # Runs at install time: writes the manual pages with the demo ROM's installed path, so
-# that the examples name the file that cmake --install put in place.
+# that the examples name the file that cmake --install put in place, and with the
+# project's version.
 # Set by the install rules before this script runs:
 #   MARLIN_MAN_TEMPLATES  the pages' templates, NAME.1.in
 #   MARLIN_MAN_OUTPUT     the folder in the build tree to write them to before installing them
 #   MARLIN_MANDIR         the manual folder, absolute or relative to the prefix
 #   MARLIN_DATADIR        the data folder, absolute or relative to the prefix
+#   MARLIN_VERSION        the project's version, for the pages' header
 
 include("${CMAKE_CURRENT_LIST_DIR}/installed_demo.cmake")
 

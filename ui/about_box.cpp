@@ -55,7 +55,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     const QString name = "Marlin for Windows";
     const QFont font = fittingFont(this->font(), name);
     Name = staticText(this, "Name", name, font, kLeft, 16);
-    Version = staticText(this, "Version", "v0.06", font, kVersionLeft, 16);
+    Version = staticText(this, "Version", "v" MARLIN_VERSION, font, kVersionLeft, 16);
     StaticText3 = staticText(this, "StaticText3", QString::fromUtf8("\u00A9 The Marlin developers"), font, kLeft, 32);
     URL = staticText(this, "URL", webPage().toString(), font, kLeft, 56);
     URL->setCursor(Qt::PointingHandCursor);
