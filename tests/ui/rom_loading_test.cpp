@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QtTest>
@@ -12,6 +13,9 @@
 #include "application.h"
 #include "cart/header_report.h"
 #include "debug/console_dlg.h"
+#include "debug/memory_dlg.h"
+#include "debug/register_dlg.h"
+#include "debug/tilemap_dlg.h"
 #include "desktop_fixture.h"
 
 using marlin::machine;
@@ -43,6 +47,16 @@ bool dropOnMainWindow(const QMimeData& data) {
     QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form1, &drop);
     return drop.isAccepted();
+}
+
+// How many of this process's open files are `path`.
+int openDescriptorsOf(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == target) ++count;
+    }
+    return count;
 }
 
 QMimeData* filesData(const QStringList& paths) {
@@ -210,6 +224,87 @@ private slots:
         QCOMPARE(Form1->windowTitle(), QString("Marlin"));
         QCOMPARE(Form1->activeLoops(), 0);
         QVERIFY(!Form1->session().fileHeld());
+    }
+
+    // The newest load owns the machine: its file is the one held open, and both
+    // captions name it.
+    void openWhileARomRunsMovesEverythingToTheNewFile() {
+        showIdle();
+        const QString first = writeRom(dir_, "a.gb", kLoop);
+        const QString second = writeRom(dir_, "b.gb", {0x00, 0x18, 0xFD});
+        answerOpenWith(first);
+        int heldFirst = -1, heldSecond = -1, loops = 0;
+        QString caption, consoleCaption;
+        uint8_t code = 0;
+        after(40, [&] {
+            QCOMPARE(openDescriptorsOf(first), 1);
+            answerOpenWith(second);
+            Form1->Open1->trigger();
+        });
+        after(80, [&] {
+            heldFirst = openDescriptorsOf(first);
+            heldSecond = openDescriptorsOf(second);
+            loops = Form1->activeLoops();
+            caption = Form1->windowTitle();
+            consoleCaption = ConsoleDlg->windowTitle();
+            code = machine.memory[0x101];
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(loops, 2);
+        QCOMPARE(heldFirst, 0);
+        QCOMPARE(heldSecond, 1);
+        QCOMPARE(caption, QString("Kestrel - b.gb"));
+        QCOMPARE(consoleCaption, QString("Console@b.gb"));
+        QCOMPARE(code, uint8_t{0x18});
+        QCOMPARE(openDescriptorsOf(second), 0);   // Exit let it go
+    }
+
+    // The three viewers through Option, Debug; the memory viewer's dump address, kept
+    // by the main window, carries on across Open and Reset.
+    void debugItemsOpenTheViewersAndTheDumpAddressCarriesOn() {
+        showIdle();
+        Form1->Register1->trigger();
+        QVERIFY(RegisterDlg->isVisible());
+        QCOMPARE(RegisterDlg->findChild<QLineEdit*>("PCr")->text(), QString("0100"));
+        Form1->Tilemap1->trigger();
+        QVERIFY(TilemapDlg->isVisible());
+        Form1->Memory1->trigger();
+        QVERIFY(SMemory->isVisible());
+        QVERIFY(SMemory->memorText().rfind("     +0", 0) == 0);
+        QCOMPARE(Form1->memoryDumpAddress, uint16_t{0x00A0});
+
+        answerOpenWith(writeRom(dir_, "a.gb", kLoop));
+        QList<uint16_t> addresses;
+        QString pcWhileRunning;
+        after(30, [&] {
+            Form1->Memory1->trigger();
+            addresses << Form1->memoryDumpAddress;
+            Form1->Reset->trigger();
+        });
+        after(60, [&] {
+            Form1->Memory1->trigger();
+            addresses << Form1->memoryDumpAddress;
+            answerOpenWith(writeRom(dir_, "b.gb", kLoop));
+            Form1->Open1->trigger();
+        });
+        after(90, [&] {
+            Form1->Memory1->trigger();
+            addresses << Form1->memoryDumpAddress;
+            machine.PC = 0x1234;   // between two instructions, as the viewer sees the machine
+            Form1->Register1->trigger();
+            pcWhileRunning = RegisterDlg->findChild<QLineEdit*>("PCr")->text();
+            machine.PC = 0x0100;
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(addresses, (QList<uint16_t>{0x0140, 0x01E0, 0x0280}));
+        QCOMPARE(pcWhileRunning, QString("1234"));
+        QCOMPARE(Form1->memoryDumpAddress, uint16_t{0x0280});
     }
 
     void fileThatCannotBeReadIsReportedAndChangesNothing() {
