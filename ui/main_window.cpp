@@ -161,9 +161,12 @@ void TForm1::Vsync1Click() {
 }
 
 void TForm1::Console1Click() {
+    const bool opening = !ConsoleDlg->isVisible();
     ConsoleDlg->show();
     ConsoleDlg->raise();
     ConsoleDlg->activateWindow();
+    // The console opens ready for a command, even when the user left it from the log.
+    if (opening) ConsoleDlg->Edit1->setFocus();
 }
 
 void TForm1::Register1Click() { RegisterDlg->showRegisters(); }

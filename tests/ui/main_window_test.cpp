@@ -168,6 +168,27 @@ private slots:
         }
     }
 
+    // Option, Console opens the console with the command field focused, each time,
+    // so that what the user types goes to a command.
+    void consoleOpensWithTheCommandFieldFocused() {
+        Form1->show();
+        for (int opening = 1; opening <= 2; ++opening) {
+            Form1->Console1->trigger();
+            QVERIFY(QTest::qWaitForWindowActive(ConsoleDlg));
+            QVERIFY2(QApplication::focusWidget() == ConsoleDlg->Edit1,
+                     qPrintable(QString("opening %1: the focus is on %2").arg(opening).arg(
+                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing")));
+            for (char key : std::string("help")) QTest::keyClick(ConsoleDlg->windowHandle(), key);
+            QTest::keyClick(ConsoleDlg->windowHandle(), Qt::Key_Return);
+            QCOMPARE(consoleTail(1), QStringList{"Command: clear, save, help"});
+
+            // The user moves to the log and closes the window.
+            ConsoleDlg->Console->setFocus();
+            ConsoleDlg->close();
+            QTRY_VERIFY(!ConsoleDlg->isVisible());
+        }
+    }
+
     void framesReachTheWindowInThePalettesGreys() {
         Form1->show();
         auto pixel = [](int x, int y) { return QColor(Form1->LCD->grab().toImage().pixel(x, y)); };
