@@ -1,6 +1,8 @@
-// Notices when the X server destroys a window behind the program's back: a window
-// manager's "kill window" or `xdotool windowclose` destroys the main window's X
-// window without any close request, and Qt carries on as if it were still there.
+// Notices when another X client destroys one of the program's windows: a window
+// manager's "kill window" that destroys the window rather than the connection, or
+// `xdotool windowclose`, removes the main window's X window without any close
+// request, and Qt carries on as if it were still there. (A killed connection ends
+// the program in Qt itself.)
 #pragma once
 
 #include <QAbstractNativeEventFilter>
