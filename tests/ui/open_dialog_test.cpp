@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QtTest>
 
@@ -149,11 +150,15 @@ private slots:
         QPointer<QWidget> list;
         bool listShownWhileRomRuns = true;
         DialogAnswerer answerer([&](QFileDialog& dialog) {
+            // The folder is read in the background; the list completes from what has been read.
+            auto* files = dialog.findChild<QListView*>("listView");
+            QVERIFY(files);
+            QTRY_VERIFY_WITH_TIMEOUT(files->model()->rowCount(files->rootIndex()) > 0, 20000);
             QTest::keyClicks(nameField(dialog), "ti");
             QCompleter* completer = nameField(dialog)->completer();
             QVERIFY(completer);
             list = completer->popup();
-            QTRY_VERIFY(list->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 20000);
             QTest::keyClicks(nameField(dialog), "ny.gb");
             openButton(dialog)->click();
             after(50, [&] {
