@@ -1,6 +1,7 @@
 #include "register_dlg.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,13 @@ TRegisterDlg::TRegisterDlg(const marlin::Machine& machine, QWidget* parent) : Sn
     auto* flags = new QGroupBox("Flags", this);
     flags->setObjectName("Flags");
     flags->setGeometry(kFlagsFrame);
+    // Most styles draw a group box's title above its frame, which would put the frame's
+    // top line through the Z box. The frame here starts half a title line down, so that
+    // its top line runs through the title and the boxes keep their places inside it.
+    const int titleMiddle = QFontMetrics(flags->font()).height() / 2;
+    flags->setStyleSheet(QString("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }")
+                             .arg(titleMiddle));
     FZr = addFlag(flags, "Z", "FZr", 21);
     FNr = addFlag(flags, "N", "FNr", 47);
     FHr = addFlag(flags, "H", "FHr", 74);

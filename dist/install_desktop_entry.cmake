@@ -5,21 +5,12 @@
 #   MARLIN_DESKTOP_OUTPUT    where to write the entry in the build tree before installing it
 #   MARLIN_DATADIR           the data folder, absolute or relative to the prefix
 
-if(IS_ABSOLUTE "${MARLIN_DATADIR}")
-  set(datadir "${MARLIN_DATADIR}")
-else()
-  set(datadir "${CMAKE_INSTALL_PREFIX}/${MARLIN_DATADIR}")
-endif()
-set(demo "${datadir}/marlin/demo.gb")
-
-if(demo MATCHES "[\n\r]")
-  message(FATAL_ERROR "The desktop entry cannot name the demo ROM: its path '${demo}' has a line break")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/installed_demo.cmake")
 
 # Exec quoting: inside double quotes, the characters " ` $ and \ take a backslash and
 # a percent sign is doubled. The entry's own string escaping then doubles every
 # backslash once more, so a backslash in the path ends up as four.
-set(argument "${demo}")
+set(argument "${MARLIN_INSTALLED_DEMO}")
 string(REPLACE "\\" "\\\\" argument "${argument}")
 string(REPLACE "\"" "\\\"" argument "${argument}")
 string(REPLACE "`" "\\`" argument "${argument}")
@@ -29,4 +20,4 @@ set(argument "\"${argument}\"")
 string(REPLACE "\\" "\\\\" MARLIN_DEMO_ARGUMENT "${argument}")
 
 configure_file("${MARLIN_DESKTOP_TEMPLATE}" "${MARLIN_DESKTOP_OUTPUT}" @ONLY)
-file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${MARLIN_DESKTOP_OUTPUT}")
+file(INSTALL DESTINATION "${MARLIN_INSTALLED_DATADIR}/applications" TYPE FILE FILES "${MARLIN_DESKTOP_OUTPUT}")

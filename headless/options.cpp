@@ -92,8 +92,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) return failure("no ROM file named");
     if (positional.size() > 1) {
-        return failure("only one ROM file can be run, but '" + toBytes(positional[1]) + "' follows '" +
-                       toBytes(positional[0]) + "'");
+        return failure("only one ROM file can be run, but \"" + toBytes(positional[1]) + "\" follows \"" +
+                       toBytes(positional[0]) + "\"");
     }
     options.romPath = toBytes(positional.constFirst());
     result.outcome = CommandLine::Outcome::Run;

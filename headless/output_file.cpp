@@ -36,7 +36,7 @@ mode_t usualPermissions() {
 }  // namespace
 
 std::string cannotWrite(const std::string& what, const std::string& path, const std::string& reason) {
-    return "cannot write the " + what + " to '" + path + "': " + reason;
+    return "cannot write the " + what + " to \"" + path + "\": " + reason;
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -71,11 +71,11 @@ bool OutputFile::open(const std::string& path, std::string& error) {
 
     const std::string directory = directoryOf(destination);
     if (::stat(directory.c_str(), &info) != 0) {
-        error = errno == ENOENT ? "the directory '" + directory + "' does not exist" : std::strerror(errno);
+        error = errno == ENOENT ? "the directory \"" + directory + "\" does not exist" : std::strerror(errno);
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
-        error = "'" + directory + "' is not a directory";
+        error = "\"" + directory + "\" is not a directory";
         return false;
     }
 
@@ -84,7 +84,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        error = errno == EACCES || errno == EROFS ? "the directory '" + directory + "' is not writable"
+        error = errno == EACCES || errno == EROFS ? "the directory \"" + directory + "\" is not writable"
                                                   : std::string(std::strerror(errno));
         return false;
     }

@@ -6,7 +6,7 @@ MARLIN_PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libbenchmark-dev zlib1g-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  xvfb xauth desktop-file-utils librsvg2-bin groff-base
+  xvfb xauth xdotool libxcb1-dev desktop-file-utils librsvg2-bin groff-base
 )
 
 install_missing_packages() {

@@ -2,17 +2,41 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 TAboutBox* AboutBox = nullptr;
 
 namespace {
 
-QLabel* staticText(QWidget* parent, const char* name, const QString& text, int left, int top) {
+constexpr int kLeft = 24;
+constexpr int kVersionLeft = 144;
+// The name and the version share a line and must read as two items.
+constexpr int kNameVersionGap = 8;
+// The largest of the sizes the layout was drawn with, and the smallest to fall back to.
+constexpr int kLargestFontPixels = 12;
+constexpr int kSmallestFontPixels = 9;
+
+QFont textFont(const QFont& base, int pixels) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The layout gives the name the room up to the version's left edge. With a wide font
+// the name fills it, so the texts take the largest size at which it leaves the gap.
+QFont fittingFont(const QFont& base, const QString& name) {
+    int pixels = kLargestFontPixels;
+    while (pixels > kSmallestFontPixels &&
+           QFontMetrics(textFont(base, pixels)).horizontalAdvance(name) > kVersionLeft - kLeft - kNameVersionGap) {
+        --pixels;
+    }
+    return textFont(base, pixels);
+}
+
+QLabel* staticText(QWidget* parent, const char* name, const QString& text, const QFont& font, int left, int top) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    QFont font = label->font();
-    font.setPixelSize(12);
     label->setFont(font);
     label->adjustSize();
     label->move(left, top);
@@ -28,10 +52,12 @@ TAboutBox::TAboutBox(QWidget* parent)
     setWindowTitle("About");
     setFixedSize(183, 76);
 
-    Name = staticText(this, "Name", "Marlin for Windows", 24, 16);
-    Version = staticText(this, "Version", "v0.06", 144, 16);
-    StaticText3 = staticText(this, "StaticText3", QString::fromUtf8("\u00A9 The Marlin developers"), 24, 32);
-    URL = staticText(this, "URL", webPage().toString(), 24, 56);
+    const QString name = "Marlin for Windows";
+    const QFont font = fittingFont(this->font(), name);
+    Name = staticText(this, "Name", name, font, kLeft, 16);
+    Version = staticText(this, "Version", "v" MARLIN_VERSION, font, kVersionLeft, 16);
+    StaticText3 = staticText(this, "StaticText3", QString::fromUtf8("\u00A9 The Marlin developers"), font, kLeft, 32);
+    URL = staticText(this, "URL", webPage().toString(), font, kLeft, 56);
     URL->setCursor(Qt::PointingHandCursor);
     URL->installEventFilter(this);
 }

@@ -1,12 +1,18 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
 
 #include "about_box.h"
 #include "debug/console_dlg.h"
@@ -15,6 +21,12 @@
 #include "debug/tilemap_dlg.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kRomFilter = QStringLiteral("GameBoy Files (*.gb *.bin);;All files (*)");
+
+}  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -32,27 +44,36 @@ TForm1::TForm1(QWidget* parent)
     // The window wraps the 160x144 picture and the menu bar, and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(208, 175);
-
-    OpenROM1 = new QFileDialog(this, QString(), QString(),
-                               "GameBoy Files (*.gb *.bin);;All files (*)");
-    OpenROM1->setObjectName("OpenROM1");
-    OpenROM1->setFileMode(QFileDialog::ExistingFile);
-    OpenROM1->setAcceptMode(QFileDialog::AcceptOpen);
+    // A ROM file dropped on the window opens as if chosen with File, Open.
+    setAcceptDrops(true);
 
     chooseRomFile = [this](const QString& folder) { return runOpenDialog(folder); };
     terminateApplication = [] { QCoreApplication::exit(0); };
 
     host_ = std::make_unique<QtHost>(*this, *FPS1, *Vsync1, *LCD);
     session_ = std::make_unique<marlin::Session>(marlin::machine, *host_);
+    destroyedWatch_ = std::make_unique<NativeWindowWatch>(*this, [this] { FormClose(); });
 }
 
 TForm1::~TForm1() { FormDestroy(); }
 
 QString TForm1::runOpenDialog(const QString& folder) {
-    OpenROM1->setDirectory(folder);
-    OpenROM1->selectNameFilter(OpenROM1->nameFilters().constFirst());
-    if (OpenROM1->exec() != QDialog::Accepted || OpenROM1->selectedFiles().isEmpty()) return QString();
-    return OpenROM1->selectedFiles().constFirst();
+    // A new dialog for every open: a reused one would offer the last file's full path
+    // in its name field, and what the user types would be appended to it. Its file
+    // name completion list goes with it: left on screen, the list would take the next
+    // key pressed in the main window.
+    QPointer<QFileDialog> dialog = new QFileDialog(this, QString(), folder, kRomFilter);
+    dialog->setObjectName("OpenROM1");
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->selectNameFilter(dialog->nameFilters().constFirst());
+    OpenROM1 = dialog;
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    OpenROM1 = nullptr;
+    if (!dialog) return QString();   // the program is ending and took its windows along
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    return accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();
 }
 
 void TForm1::OpenROM1CanClose(const QString& chosenFile) {
@@ -96,6 +117,10 @@ void TForm1::runSession() {
 void TForm1::Open1Click() {
     const QString chosen = chooseRomFile(romFolder_);
     if (chosen.isEmpty()) return;
+    openChosenFile(chosen);
+}
+
+void TForm1::openChosenFile(const QString& chosen) {
     OpenROM1CanClose(chosen);
     loadAndRun(QFile::encodeName(chosen).toStdString(), true);
 }
@@ -136,9 +161,12 @@ void TForm1::Vsync1Click() {
 }
 
 void TForm1::Console1Click() {
+    const bool opening = !ConsoleDlg->isVisible();
     ConsoleDlg->show();
     ConsoleDlg->raise();
     ConsoleDlg->activateWindow();
+    // The console opens ready for a command, even when the user left it from the log.
+    if (opening) ConsoleDlg->Edit1->setFocus();
 }
 
 void TForm1::Register1Click() { RegisterDlg->showRegisters(); }
@@ -175,6 +203,34 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
+}
+
+namespace {
+
+// The file a drop brings: one local file that is not a folder. Anything else (text,
+// several files, a folder, a web address) is not for this window.
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return QString();
+    const QString path = urls.constFirst().toLocalFile();
+    return path.isEmpty() || QFileInfo(path).isDir() ? QString() : path;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened from the event loop once the drop has finished: the ROM runs inside the
+    // handler that opens it, and the program the file came from waits until the drop
+    // is answered.
+    QTimer::singleShot(0, this, [this, path] { openChosenFile(path); });
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

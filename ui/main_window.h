@@ -15,6 +15,7 @@
 #include <string>
 
 #include "lcd_view.h"
+#include "native_window_watch.h"
 #include "qt_host.h"
 #include "cart/session.h"
 
@@ -50,7 +51,7 @@ public:
     QMenu* Help1;
     QAction* About1;
     TLcdView* LCD;
-    QFileDialog* OpenROM1;
+    QFileDialog* OpenROM1 = nullptr;   // the open dialog, while it is open
 
     void Open1Click();
     void ResetClick();
@@ -102,12 +103,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void createMenus();
     QString runOpenDialog(const QString& folder);
+    // What Open does once a file is chosen, for the dialog and for a dropped file alike.
+    void openChosenFile(const QString& chosen);
     // The load shared by Open and the command line. A file that cannot be read is
     // reported and changes nothing: captions, memory and a running ROM stay as they are.
     void loadAndRun(const std::string& path, bool fromMenu);
@@ -117,6 +122,8 @@ private:
 
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<marlin::Session> session_;
+    // A main window destroyed from outside ends the program as closing it does.
+    std::unique_ptr<NativeWindowWatch> destroyedWatch_;
     int activeLoops_ = 0;
     std::optional<std::string> commandLineRom_;
     QString romFolder_;

@@ -19,8 +19,9 @@ using std::chrono::milliseconds;
 
 }  // namespace
 
-QtHost::QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TLcdView& lcd)
-    : mainWindow_(mainWindow), fps_(fps), vsync_(vsync), lcd_(lcd) {
+QtHost::QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TLcdView& lcd,
+               Clock::time_point clockStart)
+    : start_(clockStart), mainWindow_(mainWindow), fps_(fps), vsync_(vsync), lcd_(lcd) {
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
     // std::chrono::steady_clock is CLOCK_MONOTONIC, so its deadlines serve the timer as they are.

@@ -15,7 +15,10 @@
 
 class QtHost final : public marlin::Host {
 public:
-    QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TLcdView& lcd);
+    // The clock counts milliseconds from `clockStart`, the host's creation unless a test
+    // places it elsewhere (near the point where the 32-bit count wraps, say).
+    QtHost(QWidget& mainWindow, const QAction& fps, const QAction& vsync, TLcdView& lcd,
+           std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now());
     ~QtHost();
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;
@@ -37,7 +40,7 @@ public:
     void presentFrame(const uint8_t* shades, uint8_t bgp) override;
 
 private:
-    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point start_;
     QWidget& mainWindow_;
     const QAction& fps_;
     const QAction& vsync_;

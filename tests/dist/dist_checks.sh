@@ -2,7 +2,7 @@
 # Checks of what cmake --install puts in place, and of the README's pictures, run by CTest:
 #   dist_checks.sh install BUILD PREFIX   installs the build tree into PREFIX, afresh
 #   dist_checks.sh files PREFIX DEMO      every file is there; icons have their sizes; the demo is the one built
-#   dist_checks.sh man PREFIX             the manual pages format without a warning
+#   dist_checks.sh man PREFIX VERSION     the manual pages format without a warning, name the installed demo and carry the version
 #   dist_checks.sh desktop PREFIX         the desktop entry validates and its demo action names the installed demo
 #   dist_checks.sh run PREFIX             the installed programs run the installed demo
 #   dist_checks.sh pictures PROGRAM DEMO  the screenshot program still makes every picture of the README
@@ -107,11 +107,23 @@ files)
   ;;
 
 man)
-  prefix=$2
+  prefix=$2 version=$3
+  demo=$prefix/share/marlin/demo.gb
   for page in "$prefix"/share/man/man1/marlin.1 "$prefix"/share/man/man1/marlin-headless.1; do
     warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
     [[ -z $warnings ]] || fail "$page: $warnings"
+    # Lines long enough that no path is broken, and plain text.
+    text=$(groff -man -Tutf8 -rLL=1000n -P-cbou "$page")
+    grep -qF -- "$demo" <<<"$text" || fail "$page does not name the installed demo $demo"
+    # The header's source, printed at the foot of the page, carries the version.
+    [[ $(tail -n 1 <<<"$text") == "Marlin $version "* ]] || fail "$page is not for Marlin $version: $(tail -n 1 <<<"$text")"
   done
+  # The command that runs the demo, as the page prints it, runs the installed demo.
+  command=$(groff -man -Tutf8 -rLL=1000n -P-cbou "$prefix/share/man/man1/marlin.1" |
+    sed -n 's/.*The demo ROM: \(marlin .*\) runs it.*/\1/p')
+  eval "arguments=($command)"
+  [[ ${#arguments[@]} -eq 2 && ${arguments[1]} == "$demo" ]] ||
+    fail "marlin.1 runs the demo with '$command', which does not name $demo"
   ;;
 
 desktop)

@@ -169,8 +169,10 @@ private slots:
             QCOMPARE(Form1->activeLoops(), 1);
             QVERIFY(machine.running);
             pcAfter = machine.PC;
+            // Only once every file has been tried: at a fixed time, Exit could come while
+            // a slow machine is still showing the boxes.
+            after(10, [] { Form1->Exit1->trigger(); });
         });
-        after(120, [] { Form1->Exit1->trigger(); });
         Watchdog watchdog(20000);
         Form1->Open1->trigger();
         QVERIFY(checked);

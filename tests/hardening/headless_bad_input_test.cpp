@@ -120,7 +120,9 @@ TEST_F(HeadlessBadInput, RomPathsThatAreNoRomFiles) {
         EXPECT_EQ(result.status, row.status) << result.err;
         if (row.status == 2) {
             EXPECT_EQ(result.out, "") << "something ran";
-            EXPECT_NE(result.err.find("marlin-headless: Cannot load ROM file"), std::string::npos) << result.err;
+            // File names are in double quotes in both programs' messages.
+            EXPECT_NE(result.err.find("marlin-headless: Cannot load ROM file \"" + row.rom + "\": "), std::string::npos)
+                << result.err;
             EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
             EXPECT_NE(result.err.find(row.rom), std::string::npos) << "the message names the file: " << result.err;
         } else {
@@ -178,7 +180,7 @@ TEST_F(HeadlessBadInput, OutputInAReadOnlyFolderIsRefusedBeforeTheRun) {
         unprivileged);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "") << "something ran";
-    EXPECT_NE(result.err.find("cannot write the state to '" + path("read-only/state.json") + "'"), std::string::npos)
+    EXPECT_NE(result.err.find("cannot write the state to \"" + path("read-only/state.json") + "\""), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("is not writable"), std::string::npos) << result.err;
     EXPECT_EQ(entries(dir_ / "read-only"), std::vector<std::string>{});
@@ -194,7 +196,7 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
         kProgram, {"--instructions", "1000", "--state", path("state.json"), "--console", path("console.txt"), rom_}, capped);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.out.find(kRan), std::string::npos) << "the run happens before the files are written";
-    EXPECT_NE(result.err.find("cannot write the state to '" + path("state.json") + "': File too large"), std::string::npos)
+    EXPECT_NE(result.err.find("cannot write the state to \"" + path("state.json") + "\": File too large"), std::string::npos)
         << result.err;
     EXPECT_EQ(entries(dir_), std::vector<std::string>({"console.txt", "spin.gb"}));
     EXPECT_EQ(read(path("console.txt")), "Kestrel Console:\n\n" + result.out);
@@ -205,7 +207,7 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
     const ChildResult traced =
         runChild(kProgram, {"--instructions", "20000", "--trace", path("trace.txt"), "--quiet", rom_}, capped);
     EXPECT_EQ(traced.status, 2);
-    EXPECT_NE(traced.err.find("cannot write the trace to '" + path("trace.txt") + "': File too large"), std::string::npos)
+    EXPECT_NE(traced.err.find("cannot write the trace to \"" + path("trace.txt") + "\": File too large"), std::string::npos)
         << traced.err;
     EXPECT_EQ(entries(dir_), std::vector<std::string>({"spin.gb"}));
 }

@@ -63,7 +63,7 @@ TEST(HeadlessOptions, RefusesBadCommandLinesSayingWhy) {
     } cases[] = {
         {{}, "no ROM file named"},
         {{"--frames", "5"}, "no ROM file named"},
-        {{"a.gb", "b.gb"}, "'b.gb' follows 'a.gb'"},
+        {{"a.gb", "b.gb"}, "\"b.gb\" follows \"a.gb\""},
         {{"--instructions", "-5", "a.gb"}, "positive whole number, not '-5'"},
         {{"--instructions", "0", "a.gb"}, "not '0'"},
         {{"--instructions=abc", "a.gb"}, "not 'abc'"},

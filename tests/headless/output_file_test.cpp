@@ -65,7 +65,7 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
         QString path;
         std::string because;
     } cases[] = {
-        {dir.filePath("none/out.txt"), "does not exist"},
+        {dir.filePath("none/out.txt"), "the directory \"" + dir.filePath("none").toStdString() + "\" does not exist"},
         {dir.filePath("folder"), "names a directory"},
         {dir.filePath("folder/"), "names a directory"},
         {dir.filePath("dangling.json"), "link whose target cannot be reached"},

@@ -226,7 +226,7 @@ TEST_F(HeadlessProgram, ATraceRefusedWhileRunningFailsTheRunButKeepsTheOtherFile
     // 100,000 lines are several of the trace's write blocks, so writes fail during the run and at its end.
     const Outcome outcome = run({"-q", "--instructions", "100000", "--trace", "/dev/full", "--state", path("state.json"), spin});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("cannot write the trace to '/dev/full': No space left on device"), std::string::npos)
+    EXPECT_NE(outcome.err.find("cannot write the trace to \"/dev/full\": No space left on device"), std::string::npos)
         << outcome.err;
     EXPECT_EQ(readState("state.json").value("instructions").toDouble(), 100000);
 }

@@ -154,6 +154,41 @@ private slots:
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://marlin.example/")});
     }
 
+    // The name and the version share a line; whatever the font, they keep their places,
+    // stay apart and, like the other texts, inside the box.
+    void aboutBoxTextsHaveTheirRoom() {
+        QCOMPARE(AboutBox->size(), QSize(183, 76));
+        QCOMPARE(AboutBox->Name->pos(), QPoint(24, 16));
+        QCOMPARE(AboutBox->Version->pos(), QPoint(144, 16));
+        const int gap = AboutBox->Version->x() - (AboutBox->Name->x() + AboutBox->Name->width());
+        QVERIFY2(gap >= 8, qPrintable(QString("only %1 pixels between the name and the version").arg(gap)));
+        for (const QLabel* label : {AboutBox->Name, AboutBox->Version, AboutBox->StaticText3, AboutBox->URL}) {
+            QVERIFY2(AboutBox->rect().contains(label->geometry()), qPrintable(label->objectName()));
+            QCOMPARE(label->width(), label->sizeHint().width());   // the whole text shows
+        }
+    }
+
+    // Option, Console opens the console with the command field focused, each time,
+    // so that what the user types goes to a command.
+    void consoleOpensWithTheCommandFieldFocused() {
+        Form1->show();
+        for (int opening = 1; opening <= 2; ++opening) {
+            Form1->Console1->trigger();
+            QVERIFY(QTest::qWaitForWindowActive(ConsoleDlg));
+            QVERIFY2(QApplication::focusWidget() == ConsoleDlg->Edit1,
+                     qPrintable(QString("opening %1: the focus is on %2").arg(opening).arg(
+                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing")));
+            for (char key : std::string("help")) QTest::keyClick(ConsoleDlg->windowHandle(), key);
+            QTest::keyClick(ConsoleDlg->windowHandle(), Qt::Key_Return);
+            QCOMPARE(consoleTail(1), QStringList{"Command: clear, save, help"});
+
+            // The user moves to the log and closes the window.
+            ConsoleDlg->Console->setFocus();
+            ConsoleDlg->close();
+            QTRY_VERIFY(!ConsoleDlg->isVisible());
+        }
+    }
+
     void framesReachTheWindowInThePalettesGreys() {
         Form1->show();
         auto pixel = [](int x, int y) { return QColor(Form1->LCD->grab().toImage().pixel(x, y)); };

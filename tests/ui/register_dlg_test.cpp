@@ -44,6 +44,44 @@ private slots:
         QVERIFY(!dlg_->isVisible());
     }
 
+    // As drawn: the frame's top line runs through the title, and the four boxes sit
+    // between its top and bottom lines.
+    void flagsTitleSitsOnTheFrameWithTheBoxesInside() {
+        dlg_->showRegisters();
+        auto* flags = dlg_->findChild<QGroupBox*>("Flags");
+        const QImage picture = flags->grab().toImage();
+        // The frame's lines where they cross a column near the right edge, clear of the
+        // title: the first and the last rows that differ from the window above the frame.
+        const int column = picture.width() - 4;
+        const QRgb background = picture.pixel(column, 0);
+        int topLine = -1, bottomLine = -1;
+        for (int y = 0; y < picture.height(); ++y) {
+            if (picture.pixel(column, y) == background) continue;
+            if (topLine < 0) topLine = y;
+            bottomLine = y;
+        }
+        // The title: the rows holding dark text above the first box.
+        const int firstBox = dlg_->findChild<QCheckBox*>("FZr")->y();
+        int titleTop = -1, titleBottom = -1;
+        for (int y = 0; y < firstBox; ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qGray(picture.pixel(x, y)) >= 100) continue;
+                if (titleTop < 0) titleTop = y;
+                titleBottom = y;
+                break;
+            }
+        }
+        QVERIFY2(titleTop >= 0 && topLine >= 0, "no title or no frame drawn");
+        QVERIFY2(titleTop < topLine && topLine < titleBottom,
+                 qPrintable(QString("title rows %1-%2, frame line at %3").arg(titleTop).arg(titleBottom).arg(topLine)));
+        for (const char* name : {"FZr", "FNr", "FHr", "FCr"}) {
+            const QRect box = dlg_->findChild<QCheckBox*>(name)->geometry();
+            QVERIFY2(box.top() > topLine && box.bottom() < bottomLine,
+                     qPrintable(QString("%1 at rows %2-%3, frame lines at %4 and %5")
+                                    .arg(name).arg(box.top()).arg(box.bottom()).arg(topLine).arg(bottomLine)));
+        }
+    }
+
     void afterRegisterResetShowsBootValues() {
         marlin::cpuRegisterReset(*machine_);
         dlg_->showRegisters();

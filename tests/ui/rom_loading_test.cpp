@@ -1,6 +1,10 @@
 // Loading and running ROMs: from the command line, by File, Open, and by Reset;
 // nested run loops, Exit and closing from inside them, and the invalid-opcode box.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -9,6 +13,9 @@
 #include "application.h"
 #include "cart/header_report.h"
 #include "debug/console_dlg.h"
+#include "debug/memory_dlg.h"
+#include "debug/register_dlg.h"
+#include "debug/tilemap_dlg.h"
 #include "desktop_fixture.h"
 
 using marlin::machine;
@@ -28,6 +35,36 @@ const QStringList kRunLoopEntry{"Initializing Register...", "CPU is Running..."}
 QStringList consoleTail(int count) {
     const QStringList lines = ConsoleDlg->lines();
     return lines.mid(lines.size() - count);
+}
+
+// Drags `data` over the main window and drops it there, as the window system hands
+// them to the window; returns whether the window took the drag.
+bool dropOnMainWindow(const QMimeData& data) {
+    const QPoint middle = Form1->LCD->geometry().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &drop);
+    return drop.isAccepted();
+}
+
+// How many of this process's open files are `path`.
+int openDescriptorsOf(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == target) ++count;
+    }
+    return count;
+}
+
+QMimeData* filesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
 }
 
 }  // namespace
@@ -114,6 +151,160 @@ private slots:
         Form1->Open1->trigger();
         QCOMPARE(foldersAsked.last(), dir_.absolutePath());
         QCOMPARE(ConsoleDlg->lines().size(), lines);
+    }
+
+    // A dropped ROM file is opened as File, Open opens it, also while a ROM runs.
+    void droppedFileOpensAsOpenDoes() {
+        showIdle();
+        const QString first = writeRom(dir_, "a.gb", kLoop);
+        QDir other(dir_.filePath("other"));
+        QVERIFY(dir_.mkpath("other"));
+        const QString second = writeRom(other, "b.gb", {0x00, 0x18, 0xFD});
+        QVERIFY(Form1->acceptDrops());
+
+        QString captionWhileRunning, consoleCaptionWhileRunning;
+        int loopsWhileRunning = 0;
+        uint8_t codeWhileRunning = 0;
+        after(40, [&] {
+            const std::unique_ptr<QMimeData> data(filesData({second}));
+            QVERIFY(dropOnMainWindow(*data));
+        });
+        after(100, [&] {
+            captionWhileRunning = Form1->windowTitle();
+            consoleCaptionWhileRunning = ConsoleDlg->windowTitle();
+            loopsWhileRunning = Form1->activeLoops();
+            codeWhileRunning = machine.memory[0x101];
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        const std::unique_ptr<QMimeData> data(filesData({first}));
+        QVERIFY(dropOnMainWindow(*data));
+        QCOMPARE(Form1->activeLoops(), 0);   // not yet: the drop finishes first
+        QTRY_COMPARE(desktop_->terminations, 1);
+
+        QCOMPARE(captionWhileRunning, QString("Kestrel - b.gb"));
+        QCOMPARE(consoleCaptionWhileRunning, QString("Console@b.gb"));
+        QCOMPARE(loopsWhileRunning, 2);
+        QCOMPARE(codeWhileRunning, uint8_t{0x18});
+        QVERIFY(Form1->Reset->isEnabled());
+        QCOMPARE(Form1->romFolder(), other.absolutePath());
+        const QStringList lines = ConsoleDlg->lines();
+        QCOMPARE(lines.count("Initializing Memory..."), 2);
+        QCOMPARE(lines.count("Title: "), 2);   // a header report for each file
+        QCOMPARE(consoleTail(3), QStringList{"Initializing Memory..."} + kRunLoopEntry);
+    }
+
+    void otherDropsAreRefused_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("text") << "text";
+        QTest::newRow("two files") << "two files";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a web address") << "web";
+    }
+    void otherDropsAreRefused() {
+        QFETCH(QString, what);
+        showIdle();
+        const QString rom = writeRom(dir_, "a.gb", kLoop);
+        std::unique_ptr<QMimeData> data;
+        if (what == "text") {
+            data = std::make_unique<QMimeData>();
+            data->setText(rom);
+        } else if (what == "two files") {
+            data.reset(filesData({rom, writeRom(dir_, "b.gb", kLoop)}));
+        } else if (what == "folder") {
+            data.reset(filesData({dir_.absolutePath()}));
+        } else {
+            data = std::make_unique<QMimeData>();
+            data->setUrls({QUrl("https://marlin.example/a.gb")});
+        }
+        const QStringList linesBefore = ConsoleDlg->lines();
+        QVERIFY(!dropOnMainWindow(*data));
+        QCoreApplication::processEvents();
+        QCOMPARE(ConsoleDlg->lines(), linesBefore);
+        QCOMPARE(Form1->windowTitle(), QString("Marlin"));
+        QCOMPARE(Form1->activeLoops(), 0);
+        QVERIFY(!Form1->session().fileHeld());
+    }
+
+    // The newest load owns the machine: its file is the one held open, and both
+    // captions name it.
+    void openWhileARomRunsMovesEverythingToTheNewFile() {
+        showIdle();
+        const QString first = writeRom(dir_, "a.gb", kLoop);
+        const QString second = writeRom(dir_, "b.gb", {0x00, 0x18, 0xFD});
+        answerOpenWith(first);
+        int heldFirst = -1, heldSecond = -1, loops = 0;
+        QString caption, consoleCaption;
+        uint8_t code = 0;
+        after(40, [&] {
+            QCOMPARE(openDescriptorsOf(first), 1);
+            answerOpenWith(second);
+            Form1->Open1->trigger();
+        });
+        after(80, [&] {
+            heldFirst = openDescriptorsOf(first);
+            heldSecond = openDescriptorsOf(second);
+            loops = Form1->activeLoops();
+            caption = Form1->windowTitle();
+            consoleCaption = ConsoleDlg->windowTitle();
+            code = machine.memory[0x101];
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(loops, 2);
+        QCOMPARE(heldFirst, 0);
+        QCOMPARE(heldSecond, 1);
+        QCOMPARE(caption, QString("Kestrel - b.gb"));
+        QCOMPARE(consoleCaption, QString("Console@b.gb"));
+        QCOMPARE(code, uint8_t{0x18});
+        QCOMPARE(openDescriptorsOf(second), 0);   // Exit let it go
+    }
+
+    // The three viewers through Option, Debug; the memory viewer's dump address, kept
+    // by the main window, carries on across Open and Reset.
+    void debugItemsOpenTheViewersAndTheDumpAddressCarriesOn() {
+        showIdle();
+        Form1->Register1->trigger();
+        QVERIFY(RegisterDlg->isVisible());
+        QCOMPARE(RegisterDlg->findChild<QLineEdit*>("PCr")->text(), QString("0100"));
+        Form1->Tilemap1->trigger();
+        QVERIFY(TilemapDlg->isVisible());
+        Form1->Memory1->trigger();
+        QVERIFY(SMemory->isVisible());
+        QVERIFY(SMemory->memorText().rfind("     +0", 0) == 0);
+        QCOMPARE(Form1->memoryDumpAddress, uint16_t{0x00A0});
+
+        answerOpenWith(writeRom(dir_, "a.gb", kLoop));
+        QList<uint16_t> addresses;
+        QString pcWhileRunning;
+        after(30, [&] {
+            Form1->Memory1->trigger();
+            addresses << Form1->memoryDumpAddress;
+            Form1->Reset->trigger();
+        });
+        after(60, [&] {
+            Form1->Memory1->trigger();
+            addresses << Form1->memoryDumpAddress;
+            answerOpenWith(writeRom(dir_, "b.gb", kLoop));
+            Form1->Open1->trigger();
+        });
+        after(90, [&] {
+            Form1->Memory1->trigger();
+            addresses << Form1->memoryDumpAddress;
+            machine.PC = 0x1234;   // between two instructions, as the viewer sees the machine
+            Form1->Register1->trigger();
+            pcWhileRunning = RegisterDlg->findChild<QLineEdit*>("PCr")->text();
+            machine.PC = 0x0100;
+            Form1->Exit1->trigger();
+        });
+        Watchdog watchdog(10000);
+        Form1->Open1->trigger();
+
+        QCOMPARE(addresses, (QList<uint16_t>{0x0140, 0x01E0, 0x0280}));
+        QCOMPARE(pcWhileRunning, QString("1234"));
+        QCOMPARE(Form1->memoryDumpAddress, uint16_t{0x0280});
     }
 
     void fileThatCannotBeReadIsReportedAndChangesNothing() {
