@@ -1,5 +1,6 @@
 #include "machine_bindings.h"
 
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <stdexcept>
