@@ -30,7 +30,9 @@ Load a ROM with load(), then run(), step() and look at or change the state
 between runs: the registers (a, f, b, c, d, e, h, l, sp, pc, ime and the pairs
 af, bc, de, hl) are int attributes, memory is a writable buffer over the 64 KiB
 address space, shades and screen() are the picture, console is the log, and
-state() is everything as marlin-headless --state writes it.
+state() is everything as marlin-headless --state writes it. The first run after
+load() or reset() sets the registers as the boot program leaves them, so a
+register set before it is overwritten; memory poked before it stays.
 
 A machine runs in one thread at a time. While its run() is in progress (in
 another thread, or below a signal handler) every other method and attribute

@@ -144,7 +144,7 @@ def test_ctrl_c_stops_a_run_with_keyboard_interrupt_and_the_machine_carries_on(r
                              stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "running\n"
-        time.sleep(0.3)   # well inside the unbounded run
+        time.sleep(0.5)   # well inside the unbounded run
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=HUNG)
     finally:
