@@ -12,8 +12,10 @@
 namespace marlin {
 namespace {
 
-std::string failure(const std::string& path, const std::string& reason) {
-    return "Cannot load ROM file \"" + path + "\": " + reason;
+bool fail(LoadFailure& failure, const std::string& path, const std::string& reason, int errorNumber) {
+    failure.message = "Cannot load ROM file \"" + path + "\": " + reason;
+    failure.errorNumber = errorNumber;
+    return false;
 }
 
 }  // namespace
@@ -26,17 +28,24 @@ void RomFile::close() {
 }
 
 bool RomFile::load(const std::string& path, Machine& m, std::string& error) {
+    LoadFailure failure;
+    const bool loaded = load(path, m, failure);
+    if (!loaded) error = failure.message;
+    return loaded;
+}
+
+bool RomFile::load(const std::string& path, Machine& m, LoadFailure& failure) {
     // Non-blocking, so that naming a FIFO or a terminal cannot hang the program before it is refused.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = failure(path, std::strerror(errno));
-        return false;
+        const int openError = errno;
+        return fail(failure, path, std::strerror(openError), openError);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = failure(path, S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file");
+        const bool directory = S_ISDIR(info.st_mode);
         ::close(fd);
-        return false;
+        return fail(failure, path, directory ? "it is a directory" : "it is not a regular file", directory ? EISDIR : 0);
     }
 
     std::array<uint8_t, kRomBufferSize> bytes;
@@ -46,16 +55,15 @@ bool RomFile::load(const std::string& path, Machine& m, std::string& error) {
         if (count == 0) break;
         if (count < 0) {
             if (errno == EINTR) continue;
-            error = failure(path, std::strerror(errno));
+            const int readError = errno;
             ::close(fd);
-            return false;
+            return fail(failure, path, std::strerror(readError), readError);
         }
         filled += static_cast<std::size_t>(count);
     }
     if (filled == 0) {
-        error = failure(path, "the file is empty");
         ::close(fd);
-        return false;
+        return fail(failure, path, "the file is empty", 0);
     }
 
     std::copy_n(bytes.begin(), filled, m.rom.begin());

@@ -8,6 +8,14 @@
 
 namespace marlin {
 
+// Why a load failed: the sentence to show, and the system's error number behind it
+// (0 when the file was read but holds nothing to run, or is not a regular file),
+// for callers that tell a missing file from an unreadable one.
+struct LoadFailure {
+    std::string message;
+    int errorNumber = 0;
+};
+
 // The file of the latest load. It is held open from the load until emulation is
 // stopped for good, so the file in use stays pinned; nothing is read from it later.
 class RomFile {
@@ -21,6 +29,7 @@ public:
     // m.rom; the rest of the buffer keeps what it held. Only regular files are
     // accepted, and an empty one holds nothing to run. On failure the buffer and
     // the file held open so far are untouched, and `error` says what went wrong.
+    bool load(const std::string& path, Machine& m, LoadFailure& failure);
     bool load(const std::string& path, Machine& m, std::string& error);
 
     // Lets go of the file; harmless when none is held.

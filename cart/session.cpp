@@ -16,7 +16,14 @@ void Session::restart() {
 }
 
 bool Session::load(const std::string& path, std::string& error) {
-    if (!file_.load(path, machine_, error)) return false;
+    LoadFailure failure;
+    const bool loaded = load(path, failure);
+    if (!loaded) error = failure.message;
+    return loaded;
+}
+
+bool Session::load(const std::string& path, LoadFailure& failure) {
+    if (!file_.load(path, machine_, failure)) return false;
     restart();
     reportHeader(machine_, host_);
     return true;

@@ -26,6 +26,7 @@ public:
     // and holds the file open, then resets memory from the buffer and reports the
     // cartridge header. On failure nothing changes and `error` says why.
     bool load(const std::string& path, std::string& error);
+    bool load(const std::string& path, LoadFailure& failure);
     // The same from bytes already in memory; any file held so far is let go.
     bool load(std::span<const uint8_t> bytes, std::string& error);
 

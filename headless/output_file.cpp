@@ -47,6 +47,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (fileNameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
         error = "it names a directory, not a file";
+        errorNumber_ = EISDIR;
         return false;
     }
     // A FIFO, terminal or device, or the file our own output already goes to
@@ -62,6 +63,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (!resolved) {
+            errorNumber_ = errno;
             error = "it is a link whose target cannot be reached: " + std::string(std::strerror(errno));
             return false;
         }
@@ -71,11 +73,13 @@ bool OutputFile::open(const std::string& path, std::string& error) {
 
     const std::string directory = directoryOf(destination);
     if (::stat(directory.c_str(), &info) != 0) {
+        errorNumber_ = errno;
         error = errno == ENOENT ? "the directory \"" + directory + "\" does not exist" : std::strerror(errno);
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
         error = "\"" + directory + "\" is not a directory";
+        errorNumber_ = ENOTDIR;
         return false;
     }
 
@@ -84,6 +88,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
+        errorNumber_ = errno;
         error = errno == EACCES || errno == EROFS ? "the directory \"" + directory + "\" is not writable"
                                                   : std::string(std::strerror(errno));
         return false;
@@ -98,6 +103,7 @@ bool OutputFile::openStream(const std::string& path, int flags, std::string& err
     // Non-blocking at first, so that a FIFO nobody reads is refused now rather than hanging the run at its end.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     if (fd < 0) {
+        errorNumber_ = errno;
         error = errno == ENXIO ? "nothing is reading from it" : std::string(std::strerror(errno));
         return false;
     }
@@ -110,7 +116,10 @@ bool OutputFile::openStream(const std::string& path, int flags, std::string& err
 
 bool OutputFile::write(const void* data, std::size_t size, std::string& error) {
     const int failed = writeAll(descriptor_, data, size);
-    if (failed != 0) error = std::strerror(failed);
+    if (failed != 0) {
+        errorNumber_ = failed;
+        error = std::strerror(failed);
+    }
     return failed == 0;
 }
 
@@ -119,10 +128,14 @@ bool OutputFile::commit(std::string& error) {
         const int closed = ::close(descriptor_);
         descriptor_ = -1;
         stream_ = false;
-        if (closed != 0) error = std::strerror(errno);
+        if (closed != 0) {
+            errorNumber_ = errno;
+            error = std::strerror(errno);
+        }
         return closed == 0;
     }
     if (::fchmod(descriptor_, usualPermissions()) != 0 || ::fsync(descriptor_) != 0) {
+        errorNumber_ = errno;
         error = std::strerror(errno);
         discard();
         return false;
@@ -130,6 +143,7 @@ bool OutputFile::commit(std::string& error) {
     const int closed = ::close(descriptor_);
     descriptor_ = -1;
     if (closed != 0 || std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+        errorNumber_ = errno;
         error = std::strerror(errno);
         ::unlink(temporaryPath_.c_str());
         temporaryPath_.clear();

@@ -35,6 +35,10 @@ public:
     // Removes the temporary file; the destination stays as it was.
     void discard();
 
+    // The system's error number behind the latest failure, for callers that raise
+    // errors by kind (EISDIR, ENOENT, EACCES, ...).
+    int errorNumber() const { return errorNumber_; }
+
 private:
     bool openStream(const std::string& path, int flags, std::string& error);
 
@@ -42,6 +46,7 @@ private:
     std::string temporaryPath_;
     int descriptor_ = -1;
     bool stream_ = false;
+    int errorNumber_ = 0;
 };
 
 // The message for a file that cannot be written, naming what it was for.

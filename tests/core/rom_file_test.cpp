@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -78,20 +79,24 @@ TEST_F(RomFileTest, RefusalsSayWhyAndTouchNeitherTheBufferNorTheHeldFile) {
     writeFile("empty.gb", 0, 0);
     fs::create_directory(dir_ / "folder.gb");
 
+    // The error number lets a caller raise the system's own kind of error; a file that
+    // opens but cannot be run has none.
     const struct {
         std::string path;
         std::string reason;
+        int errorNumber;
     } cases[] = {
-        {(dir_ / "missing.gb").string(), "No such file or directory"},
-        {(dir_ / "folder.gb").string(), "directory"},
-        {(dir_ / "empty.gb").string(), "empty"},
-        {fifo.string(), "not a regular file"},
-        {"/dev/null", "not a regular file"},
-        {"", "No such file or directory"},
+        {(dir_ / "missing.gb").string(), "No such file or directory", ENOENT},
+        {(dir_ / "folder.gb").string(), "directory", EISDIR},
+        {(dir_ / "empty.gb").string(), "empty", 0},
+        {fifo.string(), "not a regular file", 0},
+        {"/dev/null", "not a regular file", 0},
+        {"", "No such file or directory", ENOENT},
     };
     for (const auto& c : cases) {
         // Run the load aside so that a load that blocks (on the FIFO) fails the test instead of hanging it.
-        auto pending = std::async(std::launch::async, [&] { return file_.load(c.path, *m_, error_); });
+        LoadFailure failure{"not set", -1};
+        auto pending = std::async(std::launch::async, [&] { return file_.load(c.path, *m_, failure); });
         if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // lets a blocked open go
             pending.wait();
@@ -100,8 +105,9 @@ TEST_F(RomFileTest, RefusalsSayWhyAndTouchNeitherTheBufferNorTheHeldFile) {
             continue;
         }
         EXPECT_FALSE(pending.get()) << c.path;
-        EXPECT_NE(error_.find(c.reason), std::string::npos) << error_;
-        EXPECT_NE(error_.find(c.path), std::string::npos) << error_;
+        EXPECT_NE(failure.message.find(c.reason), std::string::npos) << failure.message;
+        EXPECT_NE(failure.message.find(c.path), std::string::npos) << failure.message;
+        EXPECT_EQ(failure.errorNumber, c.errorNumber) << c.path;
         EXPECT_TRUE(romIsUntouched()) << c.path;
         EXPECT_TRUE(file_.isOpen()) << "the earlier file was let go by " << c.path;
     }

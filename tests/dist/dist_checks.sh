@@ -6,6 +6,7 @@
 #   dist_checks.sh desktop PREFIX         the desktop entry validates and its demo action names the installed demo
 #   dist_checks.sh run PREFIX             the installed programs run the installed demo
 #   dist_checks.sh pictures PROGRAM DEMO  the screenshot program still makes every picture of the README
+#   dist_checks.sh python PREFIX PYTHON DIR  the installed module imports from PREFIX/DIR and runs the installed demo
 set -euo pipefail
 
 fail() {
@@ -164,6 +165,30 @@ pictures)
     IFS=x read -r width height <<<"$(png_size "$work/$picture.png")"
     ((width >= 256 && height >= 288)) || fail "$picture.png is only ${width}x${height}"
   done
+  ;;
+
+python)
+  prefix=$(cd "$2" && pwd) python=$3 folder=$4
+  modules=("$prefix/$folder"/marlin.*.so)
+  [[ -f ${modules[0]} ]] || fail "no Python module in $folder"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # From another folder, so that nothing but PYTHONPATH can lead to the module.
+  (cd "$work" && PYTHONPATH="$prefix/$folder" "$python" - "$prefix" "$folder" "$work/demo.png") <<'PYTHON' ||
+import os, sys
+import marlin
+prefix, folder, picture = sys.argv[1:]
+assert os.path.dirname(marlin.__file__) == os.path.join(prefix, folder), marlin.__file__
+# Debian's interpreter looks in this folder under /usr/local without being told.
+if sys.prefix == "/usr":
+    assert os.path.join("/usr/local", folder) in sys.path, f"/usr/local/{folder} is not on {sys.executable}'s path"
+m = marlin.Machine()
+m.load(os.path.join(prefix, "share/marlin/demo.gb"))
+assert m.run(frames=30) == marlin.Stop.LIMIT
+m.save_png(picture)
+PYTHON
+    fail "the installed Python module did not run the installed demo"
+  [[ $(png_size "$work/demo.png") == 160x144 ]] || fail "the installed module wrote no 160x144 picture"
   ;;
 
 *)

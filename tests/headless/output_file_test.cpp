@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <string>
 
 #include "headless/output_file.h"
@@ -61,14 +62,16 @@ TEST(OutputFile, AnUncommittedFileLeavesNothingBehind) {
 TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder");
+    // With the system's error number, for callers that raise errors by kind.
     const struct {
         QString path;
         std::string because;
+        int errorNumber;
     } cases[] = {
-        {dir.filePath("none/out.txt"), "the directory \"" + dir.filePath("none").toStdString() + "\" does not exist"},
-        {dir.filePath("folder"), "names a directory"},
-        {dir.filePath("folder/"), "names a directory"},
-        {dir.filePath("dangling.json"), "link whose target cannot be reached"},
+        {dir.filePath("none/out.txt"), "does not exist", ENOENT},
+        {dir.filePath("folder"), "names a directory", EISDIR},
+        {dir.filePath("folder/"), "names a directory", EISDIR},
+        {dir.filePath("dangling.json"), "link whose target cannot be reached", ENOENT},
     };
     ASSERT_EQ(::symlink("nowhere/x.json", dir.filePath("dangling.json").toLocal8Bit().constData()), 0);
     for (const auto& c : cases) {
@@ -76,6 +79,7 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
         std::string error;
         EXPECT_FALSE(file.open(c.path.toStdString(), error)) << c.path.toStdString();
         EXPECT_NE(error.find(c.because), std::string::npos) << error;
+        EXPECT_EQ(file.errorNumber(), c.errorNumber) << error;
     }
     EXPECT_EQ(entries(dir), QStringList({"dangling.json"}));
 }
