@@ -68,7 +68,7 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
         {dir.filePath("none/out.txt"), "does not exist"},
         {dir.filePath("folder"), "names a directory"},
         {dir.filePath("folder/"), "names a directory"},
-        {dir.filePath("dangling.json"), "link whose target cannot be reached"},
+        {dir.filePath("dangling.json"), dir.filePath("nowhere").toStdString() + "' does not exist"},
     };
     ASSERT_EQ(::symlink("nowhere/x.json", dir.filePath("dangling.json").toLocal8Bit().constData()), 0);
     for (const auto& c : cases) {
@@ -78,6 +78,25 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
         EXPECT_NE(error.find(c.because), std::string::npos) << error;
     }
     EXPECT_EQ(entries(dir), QStringList({"dangling.json"}));
+}
+
+// A link to a file yet to be made leads to where it will be: the file appears there.
+TEST(OutputFile, ALinkToAFileNotYetMadeIsFollowed) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("real");
+    const std::string link = dir.filePath("state.json").toStdString();
+    ASSERT_EQ(::symlink("real/state.json", link.c_str()), 0);
+
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(link, error)) << error;
+    ASSERT_TRUE(file.write("new", 3, error)) << error;
+    ASSERT_TRUE(file.commit(error)) << error;
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(contentsOf(dir.filePath("real/state.json")), "new");
 }
 
 TEST(OutputFile, ThroughALinkTheFileItPointsToIsReplacedAndTheLinkKept) {

@@ -1,0 +1,66 @@
+// marlin-headless run as a program from a folder of its own, one for each test, with a
+// ROM in it that spins for ever.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace marlin::testing {
+
+constexpr char kHeadlessProgram[] = MARLIN_HEADLESS_PROGRAM;
+constexpr std::size_t kRomSize = 0x8000;
+constexpr char kRan[] = "CPU is Running...\n";
+
+// 32 KiB of NOPs with a jump to itself at 0x0100.
+inline std::string spinRom() {
+    std::string rom(kRomSize, '\0');
+    rom[0x100] = '\x18';
+    rom[0x101] = '\xFE';
+    return rom;
+}
+
+class HeadlessFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "marlin-headless-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        // The unprivileged runs must reach the files in here.
+        using std::filesystem::perms;
+        std::filesystem::permissions(dir_, perms::owner_all | perms::group_read | perms::group_exec |
+                                               perms::others_read | perms::others_exec);
+        rom_ = write("spin.gb", spinRom());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+    std::string read(const std::string& file) const {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Every name in the folder, hidden ones included, so that a stray temporary file shows.
+    std::vector<std::string> entries(const std::filesystem::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> entries() const { return entries(dir_); }
+
+    std::filesystem::path dir_;
+    std::string rom_;
+};
+
+}  // namespace marlin::testing
