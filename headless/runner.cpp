@@ -1,7 +1,5 @@
 #include "runner.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,26 +21,19 @@ struct Output {
     OutputFile file;
 };
 
-// Two names for the same existing file, or the same name twice.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-// Refuses outputs that would collide with each other or overwrite the ROM, then
-// creates every temporary file so that nothing runs unless all can be written.
+// Refuses outputs that would collide with each other or overwrite the ROM, whether
+// or not their files exist yet, then creates every temporary file so that nothing
+// runs unless all can be written.
 bool openOutputs(std::vector<Output>& outputs, const std::string& romPath, std::FILE* err) {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const Output& output = outputs[i];
         if (output.path->empty()) continue;
-        if (sameFile(*output.path, romPath)) {
+        if (leadToSameFile(*output.path, romPath)) {
             std::fprintf(err, "marlin-headless: %s\n", cannotWrite(output.what, *output.path, "it is the ROM file").c_str());
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (!outputs[j].path->empty() && sameFile(*outputs[j].path, *output.path)) {
+            if (!outputs[j].path->empty() && leadToSameFile(*outputs[j].path, *output.path)) {
                 std::fprintf(err, "marlin-headless: the %s and the %s would both be written to '%s'\n", outputs[j].what,
                              output.what, output.path->c_str());
                 return false;

@@ -65,6 +65,31 @@ TEST_F(HeadlessOutputs, ReplacingKeepsPermissionBitsAndEveryValidNameWorks) {
     ::umask(mask);
 }
 
+// Two outputs whose names lead to one file that does not exist yet: one would
+// silently replace the other. Refused before the run, as for a file that exists.
+TEST_F(HeadlessOutputs, OutputsThatWouldBeOneFileAreRefusedBeforeTheyExist) {
+    std::filesystem::create_directory(dir_ / "sub");
+    ASSERT_EQ(::symlink("a.json", path("link.json").c_str()), 0);   // into the same folder, to a file yet to be made
+    ASSERT_EQ(::symlink(".", path("here").c_str()), 0);             // the folder itself
+    const std::string a = path("a.json");
+    const std::vector<std::vector<std::string>> rows = {
+        {"--state", a, "--console", dir_.string() + "/./a.json"},
+        {"--state", a, "--trace", path("sub/../a.json")},
+        {"--state", a, "--console", path("link.json")},
+        {"--state", a, "--screenshot", path("here/a.json")},
+        {"--state", path("link.json"), "--trace", path("here/link.json")},
+    };
+    for (std::vector<std::string> arguments : rows) {
+        const std::string shown = arguments[1] + " " + arguments[3];
+        arguments.insert(arguments.end(), {"--instructions", "100", rom_});
+        const ChildResult result = runChild(kProgram, arguments);
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_EQ(result.out, "") << shown << ": something ran";
+        EXPECT_NE(result.err.find("would both be written"), std::string::npos) << shown << ": " << result.err;
+        EXPECT_EQ(entries(), std::vector<std::string>({"here", "link.json", "spin.gb", "sub"})) << shown;
+    }
+}
+
 // A file the user may not write is not replaced, though its folder would allow it:
 // as the shell's `>` would, the run is refused and the file stays as it was.
 TEST_F(HeadlessOutputs, AFileTheUserMayNotWriteIsLeftAlone) {
