@@ -1,14 +1,19 @@
 // The host of a run without a window: console lines to standard output, the error
-// notice to standard error, the wall clock for pacing, and interruption by a signal.
+// notice to standard error, the wall clock for pacing, and interruption by a signal
+// or by an output that can no longer be written.
 #pragma once
+
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/host.h"
+#include "output_file.h"
 
 namespace marlin::headless {
 
@@ -20,19 +25,27 @@ struct HostSettings {
 
 class HeadlessHost final : public Host {
 public:
-    // `stopFlag` is raised from outside (a signal); the host interrupts the run when it sees it.
-    HeadlessHost(const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag, std::FILE* out = stdout,
+    // `stopFlag` is raised from outside (a signal); the host interrupts the run when it
+    // sees it. Console lines are echoed to the descriptor `out`.
+    HeadlessHost(const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag, int out = STDOUT_FILENO,
                  std::FILE* err = stderr);
 
     void pumpMessages() override;
     void waitForMessages(uint32_t deadlineMs) override;
-    HostRequest takeRequest() override { return stopFlag_ ? HostRequest::Interrupt : HostRequest::None; }
+    HostRequest takeRequest() override;
     void setMainCaption(const std::string&) override {}
     bool optionChecked(Option option) override { return option == Option::Vsync && settings_.vsync; }
     uint32_t clockMs() override;
     void consoleLine(const std::string& line) override;
     void modalError(const std::string& text, const std::string& caption) override;
     void presentFrame(const uint8_t* shades, uint8_t bgp) override;
+
+    // Ends the run at its next look at the host, as a stop signal does: an output
+    // cannot be written any more, and running on would only lose more of it.
+    void interrupt() { interrupted_ = true; }
+    // Writes out the console lines still waiting for standard output. False when any
+    // could not be written, now or during the run, with `error` saying why.
+    bool finishEcho(std::string& error);
 
     // The BGP byte of the last picture presented, if any was.
     bool presented() const { return presented_; }
@@ -41,13 +54,19 @@ public:
     const std::string& consoleText() const { return console_; }
 
 private:
+    void echo(std::string_view line);
+    void flushEcho();
+
     HostSettings settings_;
     const volatile std::sig_atomic_t& stopFlag_;
-    std::FILE* out_;
     std::FILE* err_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    OutputFile echo_;           // standard output, written through a copy of its descriptor
+    std::string echoBuffer_;    // lines for it not yet written
+    bool echoFailed_ = false;
+    std::string echoError_;     // why it failed
+    bool interrupted_ = false;
     std::string console_;   // one block rather than a string per line: a ROM can log a line per instruction
-    bool outputPending_ = false;
     bool presented_ = false;
     uint8_t lastBgp_ = 0;
 };

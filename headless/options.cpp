@@ -127,7 +127,8 @@ interruption leaves it 1, the machine ready to carry on.
 Exit status:
   0  stopped by a limit or an interruption
   1  the ROM stopped at an invalid opcode
-  2  bad command line, unreadable ROM or an output file that cannot be written
+  2  bad command line, unreadable ROM, or an output file or standard output
+     that cannot be written; a write that fails during the run stops it
 )";
 }
 

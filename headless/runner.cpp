@@ -65,8 +65,8 @@ bool commitWhole(Output& output, const std::string& contents, std::FILE* err) {
 
 }  // namespace
 
-int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::sig_atomic_t& stopFlag,
-                std::FILE* out, std::FILE* err) {
+int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::sig_atomic_t& stopFlag, int out,
+                std::FILE* err) {
     enum { kState, kScreenshot, kConsole, kTrace };
     std::vector<Output> outputs(4);
     outputs[kState].what = "state";
@@ -99,13 +99,25 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
     run.passLimit = options.instructionLimit;
     run.frameLimit = options.frameLimit;
     if (outputs[kTrace].file.isOpen()) {
-        trace = std::make_unique<TraceWriter>(outputs[kTrace].file);
+        // A trace that cannot be written stops the run at once: a full disk does not
+        // fill up further, and a reader that has gone does not wait for the rest.
+        trace = std::make_unique<TraceWriter>(outputs[kTrace].file, [&host] { host.interrupt(); });
         run.observer = trace.get();
     }
     const RunResult result = session.run(run);
-    std::fflush(out);
 
     int status = result.reason == StopReason::InvalidOpcode ? kExitInvalidOpcode : kExitStopped;
+    std::string reason;
+    if (!host.finishEcho(reason)) {
+        std::fprintf(err, "marlin-headless: cannot write the console lines to standard output: %s\n", reason.c_str());
+        status = kExitFailure;
+    }
+    // The trace first: a failed one leaves its temporary file no longer than it must.
+    if (trace && (!trace->finish(reason) || !outputs[kTrace].file.commit(reason))) {
+        outputs[kTrace].file.discard();
+        std::fprintf(err, "marlin-headless: %s\n", cannotWrite("trace", options.tracePath, reason).c_str());
+        status = kExitFailure;
+    }
     // Each file on its own: one that fails does not keep the others from being written.
     const auto writeOutput = [&](Output& output, const auto& contents) {
         if (output.file.isOpen() && !commitWhole(output, contents(), err)) status = kExitFailure;
@@ -116,14 +128,6 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
         return screenshotPng(m.shades.data(), host.presented() ? host.lastBgp() : m.memory[kBGP]);
     });
     writeOutput(outputs[kConsole], [&] { return host.consoleText(); });
-    if (trace) {
-        std::string reason;
-        if (!trace->finish(reason) || !outputs[kTrace].file.commit(reason)) {
-            outputs[kTrace].file.discard();
-            std::fprintf(err, "marlin-headless: %s\n", cannotWrite("trace", options.tracePath, reason).c_str());
-            status = kExitFailure;
-        }
-    }
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace marlin::headless {
 namespace {
@@ -55,7 +56,8 @@ void formatTraceLine(const Machine& m, char* out) {
     put2(out + kMem3, at(3));
 }
 
-TraceWriter::TraceWriter(OutputFile& file) : file_(file), buffer_(new char[kBufferSize]) {}
+TraceWriter::TraceWriter(OutputFile& file, std::function<void()> onFailure)
+    : file_(file), onFailure_(std::move(onFailure)), buffer_(new char[kBufferSize]) {}
 
 void TraceWriter::beforeInstruction(const Machine& m) {
     formatTraceLine(m, buffer_.get() + used_);
@@ -64,7 +66,10 @@ void TraceWriter::beforeInstruction(const Machine& m) {
 }
 
 void TraceWriter::flush() {
-    if (!failed_ && !file_.write(buffer_.get(), used_, error_)) failed_ = true;
+    if (!failed_ && !file_.write(buffer_.get(), used_, error_)) {
+        failed_ = true;
+        if (onFailure_) onFailure_();
+    }
     used_ = 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,18 +20,21 @@ constexpr std::size_t kTraceLineLength = 74;   // newline included
 void formatTraceLine(const Machine& m, char* out);
 
 // Collects lines in a large buffer and writes it to an open output file in big blocks.
-// A write error stops the writing; finish() reports it.
+// A write error stops the writing and calls `onFailure` once, so that the run can
+// stop too rather than go on with nothing to record it; finish() reports it.
 class TraceWriter final : public InstructionObserver {
 public:
-    explicit TraceWriter(OutputFile& file);
+    explicit TraceWriter(OutputFile& file, std::function<void()> onFailure = {});
     void beforeInstruction(const Machine& m) override;
     // Writes what is buffered; false with `error` if any write failed.
     bool finish(std::string& error);
+    bool failed() const { return failed_; }
 
 private:
     void flush();
 
     OutputFile& file_;
+    std::function<void()> onFailure_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -160,8 +160,8 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
     EXPECT_EQ(entries(dir_), std::vector<std::string>({"console.txt", "spin.gb"}));
     EXPECT_EQ(read(path("console.txt")), "Kestrel Console:\n\n" + result.out);
 
-    // The trace is written while the ROM runs (74 bytes an instruction): the run goes
-    // on to its limit when the disk fills, and the part already written is removed.
+    // The trace is written while the ROM runs (74 bytes an instruction): the run stops
+    // when the disk fills, and the part already written is removed.
     fs::remove(path("console.txt"));
     const ChildResult traced =
         runChild(kProgram, {"--instructions", "20000", "--trace", path("trace.txt"), "--quiet", rom_}, capped);
