@@ -16,6 +16,9 @@ const volatile std::sig_atomic_t& installStopSignals() {
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A reader that goes away (| head -1) makes the write fail with EPIPE instead,
+    // which stops the run like an interruption and is reported.
+    std::signal(SIGPIPE, SIG_IGN);
     return stopRequested;
 }
 

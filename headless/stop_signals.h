@@ -7,7 +7,7 @@
 namespace marlin::headless {
 
 // Installs the handlers and returns the flag they set. A second signal is not
-// caught, so it ends the program at once.
+// caught, so it ends the program at once. SIGPIPE is ignored.
 const volatile std::sig_atomic_t& installStopSignals();
 
 }  // namespace marlin::headless

@@ -27,6 +27,7 @@ struct ChildOptions {
     int timeoutMs = 60000;
     std::vector<int> closed;     // standard descriptors (0, 1, 2) the program starts without
     int out = -1;                // standard output goes here instead of to a file read back afterwards
+    int err = -1;                // standard error likewise
 };
 
 struct ChildResult {
@@ -61,7 +62,7 @@ inline Child startChild(const std::string& program, const std::vector<std::strin
     Child child;
     // Files rather than pipes: nothing can block however much the program writes.
     child.out = options.out >= 0 ? -1 : ::memfd_create("out", MFD_CLOEXEC);
-    child.err = ::memfd_create("err", MFD_CLOEXEC);
+    child.err = options.err >= 0 ? -1 : ::memfd_create("err", MFD_CLOEXEC);
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -74,7 +75,7 @@ inline Child startChild(const std::string& program, const std::vector<std::strin
         const int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, 0);
         ::dup2(options.out >= 0 ? options.out : child.out, 1);
-        ::dup2(child.err, 2);
+        ::dup2(options.err >= 0 ? options.err : child.err, 2);
         for (const int descriptor : options.closed) ::close(descriptor);
         if (options.fileSizeLimit) {
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +25,29 @@ using testing::runChild;
 
 constexpr const char* kProgram = testing::kHeadlessProgram;
 
-class HeadlessStreams : public testing::HeadlessFolder {};
+class HeadlessStreams : public testing::HeadlessFolder {
+protected:
+    // A ROM that logs "halt" on every other instruction, for ever.
+    std::string haltRom() {
+        std::string rom = testing::spinRom();
+        rom.replace(0x100, 3, "\x76\x18\xFD");   // HALT; JR -3
+        return write("halt.gb", rom);
+    }
+};
+
+// Reads from `fd` until a line has come or 10 s have passed.
+std::string readALine(int fd) {
+    std::string text;
+    for (int waited = 0; text.find('\n') == std::string::npos && waited < 10000; waited += 10) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10) <= 0) continue;
+        char buffer[4096];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+}
 
 // A write that fails while the ROM runs ends the run at once, even without a limit:
 // the other files are written, the failure is reported, and the status says so.
@@ -59,6 +85,67 @@ TEST_F(HeadlessStreams, AWriteErrorDuringTheRunStopsIt) {
         std::filesystem::remove(path("console.txt"));
     }
     ::close(full);
+}
+
+// The reader of standard output or of a FIFO output takes a line and goes away, as
+// `| head -1` does. The run stops as if interrupted, the other files are written,
+// and the broken pipe is reported with a failure status.
+TEST_F(HeadlessStreams, AReaderThatGoesAwayStopsTheRunLikeAnInterruption) {
+    const std::string halt = haltRom();
+    const std::string fifo = path("trace.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool throughFifo;   // read from the FIFO, else from standard output
+    } rows[] = {
+        {"console lines into a pipe", {halt}, false},
+        {"trace into standard output's pipe", {"-q", "--trace", "/dev/stdout", rom_}, false},
+        {"trace into a FIFO", {"-q", "--trace", fifo, rom_}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        const int fifoReader = row.throughFifo ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ChildOptions options;
+        options.out = pipe[1];
+        std::vector<std::string> arguments = {"--state", path("state.json")};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        testing::Child child = testing::startChild(kProgram, arguments, options);
+        ::close(pipe[1]);
+        const int reader = row.throughFifo ? fifoReader : pipe[0];
+        EXPECT_NE(readALine(reader), "");
+        ::close(pipe[0]);
+        if (fifoReader >= 0) ::close(fifoReader);
+        const ChildResult result = testing::finishChild(child, 20000);
+
+        EXPECT_FALSE(result.timedOut) << "kept running";
+        EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(std::strerror(EPIPE)), std::string::npos) << result.err;
+        EXPECT_EQ(read(path("state.json")).substr(0, 1), "{");
+        EXPECT_EQ(entries(), std::vector<std::string>({"halt.gb", "spin.gb", "state.json", "trace.fifo"}));
+        std::filesystem::remove(path("state.json"));
+    }
+}
+
+// Nothing reads standard error any more when the ROM stops at an invalid opcode and
+// its message is written there: the message is lost, but the run ends as it should.
+TEST_F(HeadlessStreams, AStandardErrorNobodyReadsDoesNotEndTheProgram) {
+    std::string invalid = testing::spinRom();
+    invalid[0x100] = '\xD3';
+    const std::string rom = write("invalid.gb", invalid);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ::close(pipe[0]);
+    ChildOptions options;
+    options.err = pipe[1];
+    const ChildResult result = runChild(kProgram, {"-q", "--state", path("state.json"), rom}, options);
+    ::close(pipe[1]);
+    EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read(path("state.json")).substr(0, 1), "{");
 }
 
 }  // namespace
