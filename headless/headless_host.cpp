@@ -18,6 +18,7 @@ HeadlessHost::HeadlessHost(const HostSettings& settings, const volatile std::sig
                            std::FILE* err)
     : settings_(settings), stopFlag_(stopFlag), err_(err) {
     if (settings_.keepConsole) console_ = "Kestrel Console:\n\n";
+    echo_.setGiveUp(settings_.giveUpWaiting);
     if (settings_.echoConsole && !echo_.openDescriptor(out, "standard output", echoError_)) echoFailed_ = true;
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ struct HostSettings {
     bool vsync = false;
     bool echoConsole = true;       // console lines to standard output as they are added
     bool keepConsole = false;      // remember them for the console file
+    // Asked while standard output has no room for the lines (a reader that stopped
+    // reading); true gives up, which fails the echo and stops the run.
+    std::function<bool()> giveUpWaiting;
 };
 
 class HeadlessHost final : public Host {

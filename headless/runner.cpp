@@ -77,9 +77,17 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
     outputs[kConsole].path = &options.consolePath;
     outputs[kTrace].what = "trace";
     outputs[kTrace].path = &options.tracePath;
+    // A write that waits on a stream (a FIFO, a pipe, a terminal) gives up when a stop
+    // signal comes while the step it belongs to runs: the run, or the writing of the
+    // files after a run that a limit ended. After a run a signal ended, the next
+    // signal ends the program instead (stop_signals.h).
+    std::sig_atomic_t stopSeen = stopFlag;
+    const auto giveUp = [&stopFlag, &stopSeen] { return stopFlag != stopSeen; };
+    for (Output& output : outputs) output.file.setGiveUp(giveUp);
     if (!openOutputs(outputs, options.romPath, err)) return kExitFailure;
 
     HostSettings settings;
+    settings.giveUpWaiting = giveUp;
     settings.vsync = options.vsync;
     settings.echoConsole = !options.quiet;
     settings.keepConsole = !options.consolePath.empty();
@@ -105,6 +113,7 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
         run.observer = trace.get();
     }
     const RunResult result = session.run(run);
+    stopSeen = stopFlag;
 
     int status = result.reason == StopReason::InvalidOpcode ? kExitInvalidOpcode : kExitStopped;
     std::string reason;

@@ -24,6 +24,7 @@ constexpr uid_t kNobody = 65534;
 struct ChildOptions {
     bool unprivileged = false;   // when run as root: become nobody before starting the program
     rlim_t fileSizeLimit = 0;    // RLIMIT_FSIZE in bytes; 0 for none
+    bool sigxfszKills = false;   // leave SIGXFSZ as it was under the limit, rather than ignored
     int timeoutMs = 60000;
     std::vector<int> closed;     // standard descriptors (0, 1, 2) the program starts without
     int out = -1;                // standard output goes here instead of to a file read back afterwards
@@ -80,7 +81,8 @@ inline Child startChild(const std::string& program, const std::vector<std::strin
         if (options.fileSizeLimit) {
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::signal(SIGXFSZ, SIG_IGN);   // a write past the limit then fails with EFBIG instead of killing
+            // A write past the limit then fails with EFBIG instead of killing.
+            if (!options.sigxfszKills) ::signal(SIGXFSZ, SIG_IGN);
         }
         if (options.unprivileged && ::geteuid() == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
@@ -89,6 +91,17 @@ inline Child startChild(const std::string& program, const std::vector<std::strin
         ::_exit(127);
     }
     return child;
+}
+
+// Waits up to `timeoutMs` for `text` to appear in what the program wrote on standard output.
+inline bool waitForOutput(const Child& child, const std::string& text, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        char buffer[4096];
+        const ssize_t count = ::pread(child.out, buffer, sizeof buffer, 0);
+        if (count > 0 && std::string(buffer, static_cast<std::size_t>(count)).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 // Waits for the program to end, killing it after `timeoutMs`.

@@ -235,7 +235,7 @@ TEST_F(HeadlessProgram, ATraceRefusedWhileRunningFailsTheRunButKeepsTheOtherFile
 
 TEST_F(HeadlessProgram, InterruptionStopsTheRunAndStillWritesTheFiles) {
     const QString spin = writeRom("spin.gb", kSpin);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         QFile::remove(path("state.json"));
         QProcess process;
         process.start(MARLIN_HEADLESS_PROGRAM, {"--state", path("state.json"), spin});
