@@ -50,8 +50,17 @@ void HeadlessHost::consoleLine(const std::string& line) {
     }
 }
 
+void HeadlessHost::echoInto(TraceWriter& trace) {
+    flushEcho();
+    echoTrace_ = &trace;
+}
+
 void HeadlessHost::echo(std::string_view line) {
     if (echoFailed_) return;   // the run is ending; what follows cannot be written either
+    if (echoTrace_) {
+        echoTrace_->insertLine(line);
+        return;
+    }
     echoBuffer_ += line;
     echoBuffer_ += '\n';
     if (echoBuffer_.size() >= kEchoBufferBytes) flushEcho();

@@ -15,6 +15,7 @@
 
 #include "core/host.h"
 #include "output_file.h"
+#include "trace_writer.h"
 
 namespace marlin::headless {
 
@@ -47,6 +48,10 @@ public:
     // Ends the run at its next look at the host, as a stop signal does: an output
     // cannot be written any more, and running on would only lose more of it.
     void interrupt() { interrupted_ = true; }
+    // From now on echoes console lines into `trace`, which goes to standard output as
+    // well, so that each line stands right after the instruction that logged it rather
+    // than wherever the two writers' blocks happen to meet.
+    void echoInto(TraceWriter& trace);
     // Writes out the console lines still waiting for standard output. False when any
     // could not be written, now or during the run, with `error` saying why.
     bool finishEcho(std::string& error);
@@ -67,6 +72,7 @@ private:
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     OutputFile echo_;           // standard output, written through a copy of its descriptor
     std::string echoBuffer_;    // lines for it not yet written
+    TraceWriter* echoTrace_ = nullptr;
     bool echoFailed_ = false;
     std::string echoError_;     // why it failed
     bool interrupted_ = false;

@@ -111,6 +111,9 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
         // fill up further, and a reader that has gone does not wait for the rest.
         trace = std::make_unique<TraceWriter>(outputs[kTrace].file, [&host] { host.interrupt(); });
         run.observer = trace.get();
+        // A trace to standard output (/dev/stdout) and the console lines share one
+        // stream, in the order the machine produced them.
+        if (out == STDOUT_FILENO && outputs[kTrace].file.sharedDescriptor() == STDOUT_FILENO) host.echoInto(*trace);
     }
     const RunResult result = session.run(run);
     stopSeen = stopFlag;

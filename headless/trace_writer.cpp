@@ -65,11 +65,26 @@ void TraceWriter::beforeInstruction(const Machine& m) {
     if (used_ > kFlushAt) flush();
 }
 
-void TraceWriter::flush() {
-    if (!failed_ && !file_.write(buffer_.get(), used_, error_)) {
-        failed_ = true;
-        if (onFailure_) onFailure_();
+void TraceWriter::insertLine(std::string_view line) {
+    if (line.size() + 1 > kBufferSize - used_) flush();
+    if (line.size() + 1 > kBufferSize) {
+        // Longer than the whole buffer: written as it is.
+        if (!failed_ && !(file_.write(line.data(), line.size(), error_) && file_.write("\n", 1, error_))) fail();
+        return;
     }
+    std::memcpy(buffer_.get() + used_, line.data(), line.size());
+    used_ += line.size();
+    buffer_[used_++] = '\n';
+    if (used_ > kFlushAt) flush();
+}
+
+void TraceWriter::fail() {
+    failed_ = true;
+    if (onFailure_) onFailure_();
+}
+
+void TraceWriter::flush() {
+    if (!failed_ && !file_.write(buffer_.get(), used_, error_)) fail();
     used_ = 0;
 }
 

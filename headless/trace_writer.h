@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/run_loop.h"
 #include "output_file.h"
@@ -26,12 +27,17 @@ class TraceWriter final : public InstructionObserver {
 public:
     explicit TraceWriter(OutputFile& file, std::function<void()> onFailure = {});
     void beforeInstruction(const Machine& m) override;
+    // Puts a line of other text among the trace's, where the trace has got to: the
+    // console lines when both go to standard output, each after the instruction that
+    // logged it. `line` comes without its newline.
+    void insertLine(std::string_view line);
     // Writes what is buffered; false with `error` if any write failed.
     bool finish(std::string& error);
     bool failed() const { return failed_; }
 
 private:
     void flush();
+    void fail();
 
     OutputFile& file_;
     std::function<void()> onFailure_;

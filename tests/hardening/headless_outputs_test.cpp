@@ -3,10 +3,15 @@
 // file the user may not write is left alone.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -87,6 +92,61 @@ TEST_F(HeadlessOutputs, OutputsThatWouldBeOneFileAreRefusedBeforeTheyExist) {
         EXPECT_EQ(result.out, "") << shown << ": something ran";
         EXPECT_NE(result.err.find("would both be written"), std::string::npos) << shown << ": " << result.err;
         EXPECT_EQ(entries(), std::vector<std::string>({"here", "link.json", "spin.gb", "sub"})) << shown;
+    }
+}
+
+// --trace /dev/stdout while the console lines go to standard output too: both reach
+// it through one descriptor, every line whole, each console line right after the
+// trace line of the instruction that logged it. Standard output as a file (whose
+// offset a second writer would overwrite) and as a pipe.
+TEST_F(HeadlessOutputs, ATraceToStandardOutputKeepsItsLinesInOrderWithTheConsole) {
+    std::string halts = testing::spinRom();
+    halts.replace(0x100, 4, std::string("\x76\x00\x18\xFC", 4));   // HALT; NOP; JR -4: a "halt" in three instructions
+    const std::string rom = write("halts.gb", halts);
+    constexpr int kInstructions = 100000;
+    const std::regex traceLine("A:[0-9A-F]{2} F:[0-9A-F]{2} B:[0-9A-F]{2} C:[0-9A-F]{2} D:[0-9A-F]{2} "
+                               "E:[0-9A-F]{2} H:[0-9A-F]{2} L:[0-9A-F]{2} SP:[0-9A-F]{4} PC:[0-9A-F]{4} "
+                               "PCMEM:[0-9A-F]{2},[0-9A-F]{2},[0-9A-F]{2},[0-9A-F]{2}");
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "standard output is a pipe" : "standard output is a file");
+        int ends[2] = {-1, -1};
+        if (pipe) {
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        }
+        ChildOptions options;
+        options.out = ends[1];
+        testing::Child child = testing::startChild(
+            kProgram, {"--instructions", std::to_string(kInstructions), "--trace", "/dev/stdout", rom}, options);
+        std::string piped;
+        if (pipe) {
+            ::close(ends[1]);
+            char buffer[65536];
+            for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, count);
+            ::close(ends[0]);
+        }
+        const ChildResult result = testing::finishChild(child, 60000);
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::istringstream out(pipe ? piped : result.out);
+
+        int traced = 0, halted = 0, misplaced = 0, unexpected = 0;
+        bool previousWasHalt = false;   // the trace line before: the HALT at 0x0100
+        std::string line, firstUnexpected;
+        while (std::getline(out, line)) {
+            if (std::regex_match(line, traceLine)) {
+                ++traced;
+                previousWasHalt = line.find("PC:0100 PCMEM:76") != std::string::npos;
+            } else if (line == "halt") {
+                ++halted;
+                if (!previousWasHalt) ++misplaced;
+                previousWasHalt = false;
+            } else if (traced > 0 && unexpected++ == 0) {
+                firstUnexpected = line.substr(0, 100);
+            }
+        }
+        EXPECT_EQ(traced, kInstructions);
+        EXPECT_EQ(halted, (kInstructions + 2) / 3);
+        EXPECT_EQ(misplaced, 0) << "halt lines away from their instruction";
+        EXPECT_EQ(unexpected, 0) << "the first: " << firstUnexpected;
     }
 }
 
