@@ -17,7 +17,11 @@ constexpr std::size_t kEchoBufferBytes = std::size_t{64} << 10;
 HeadlessHost::HeadlessHost(const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag, int out,
                            std::FILE* err)
     : settings_(settings), stopFlag_(stopFlag), err_(err) {
-    if (settings_.keepConsole) console_ = "Kestrel Console:\n\n";
+    if (settings_.keepConsole) {
+        // The banner, as the desktop's console starts.
+        console_.add("Kestrel Console:");
+        console_.add("");
+    }
     echo_.setGiveUp(settings_.giveUpWaiting);
     if (settings_.echoConsole && !echo_.openDescriptor(out, "standard output", echoError_)) echoFailed_ = true;
 }
@@ -45,9 +49,18 @@ uint32_t HeadlessHost::clockMs() {
 void HeadlessHost::consoleLine(const std::string& line) {
     if (settings_.echoConsole) echo(line);
     if (settings_.keepConsole) {
-        console_ += line;
-        console_ += '\n';
+        console_.add(line);
+        if (console_.overBound()) console_.keepWithinBound([] { return std::string(); });   // nothing is on show
     }
+}
+
+std::string HeadlessHost::consoleText() const {
+    std::string text;
+    forEachConsoleLine([&text](std::string_view line) {
+        text += line;
+        text += '\n';
+    });
+    return text;
 }
 
 void HeadlessHost::echoInto(TraceWriter& trace) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console_log.h"
 #include "core/host.h"
 #include "output_file.h"
 #include "trace_writer.h"
@@ -22,7 +23,7 @@ namespace marlin::headless {
 struct HostSettings {
     bool vsync = false;
     bool echoConsole = true;       // console lines to standard output as they are added
-    bool keepConsole = false;      // remember them for the console file
+    bool keepConsole = false;      // keep them for the console file, bounded as the desktop's console
     // Asked while standard output has no room for the lines (a reader that stopped
     // reading); true gives up, which fails the echo and stops the run.
     std::function<bool()> giveUpWaiting;
@@ -59,8 +60,17 @@ public:
     // The BGP byte of the last picture presented, if any was.
     bool presented() const { return presented_; }
     uint8_t lastBgp() const { return lastBgp_; }
-    // The console as it starts, then every line added, each ending in a newline.
-    const std::string& consoleText() const { return console_; }
+    // Calls `visit` with each line of the console, without its newline: the banner,
+    // then the lines added. Past the desktop console's bound it keeps what that keeps:
+    // its first lines, a line that counts those left out, and the newest lines.
+    template <typename Visit>
+    void forEachConsoleLine(Visit&& visit) const {
+        console_.forEachLine(visit, [] {});
+    }
+    // The same as one text, each line ending in a newline.
+    std::string consoleText() const;
+    // Lowers the console's bound (for tests).
+    void limitConsoleBytes(std::size_t bytes) { console_.limitBytes(bytes); }
 
 private:
     void echo(std::string_view line);
@@ -76,7 +86,7 @@ private:
     bool echoFailed_ = false;
     std::string echoError_;     // why it failed
     bool interrupted_ = false;
-    std::string console_;   // one block rather than a string per line: a ROM can log a line per instruction
+    ConsoleLog console_;   // the desktop console's store, without a window to show it
     bool presented_ = false;
     uint8_t lastBgp_ = 0;
 };

@@ -51,6 +51,29 @@ bool openOutputs(std::vector<Output>& outputs, const std::string& romPath, std::
     return true;
 }
 
+// The console file, a block at a time: at its bound the console holds hundreds of
+// megabytes, which need not be copied whole once more.
+bool writeConsole(Output& output, const HeadlessHost& host, std::FILE* err) {
+    constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    std::string block;
+    std::string reason;
+    bool written = true;
+    const auto writeBlock = [&] {
+        written = written && output.file.write(block.data(), block.size(), reason);
+        block.clear();
+    };
+    host.forEachConsoleLine([&](std::string_view line) {
+        block += line;
+        block += '\n';
+        if (block.size() >= kBlockBytes) writeBlock();
+    });
+    writeBlock();
+    if (written && output.file.commit(reason)) return true;
+    output.file.discard();
+    std::fprintf(err, "marlin-headless: %s\n", cannotWrite(output.what, *output.path, reason).c_str());
+    return false;
+}
+
 bool commitWhole(Output& output, const std::string& contents, std::FILE* err) {
     std::string reason;
     if (contents.empty()) {
@@ -139,7 +162,7 @@ int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::
         // The shades stay in the machine until the renderer runs again.
         return screenshotPng(m.shades.data(), host.presented() ? host.lastBgp() : m.memory[kBGP]);
     });
-    writeOutput(outputs[kConsole], [&] { return host.consoleText(); });
+    if (outputs[kConsole].file.isOpen() && !writeConsole(outputs[kConsole], host, err)) status = kExitFailure;
     return status;
 }
 
