@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "terminal_text.h"
+
 namespace marlin::headless {
 
 using std::chrono::milliseconds;
@@ -24,6 +26,7 @@ HeadlessHost::HeadlessHost(const HostSettings& settings, const volatile std::sig
     }
     echo_.setGiveUp(settings_.giveUpWaiting);
     if (settings_.echoConsole && !echo_.openDescriptor(out, "standard output", echoError_)) echoFailed_ = true;
+    echoToTerminal_ = echo_.isTerminal();
 }
 
 // Runs about once a millisecond: the moment to let a reader of standard output
@@ -70,6 +73,11 @@ void HeadlessHost::echoInto(TraceWriter& trace) {
 
 void HeadlessHost::echo(std::string_view line) {
     if (echoFailed_) return;   // the run is ending; what follows cannot be written either
+    if (echoToTerminal_) {
+        escaped_.clear();
+        appendForTerminal(escaped_, line);
+        line = escaped_;
+    }
     if (echoTrace_) {
         echoTrace_->insertLine(line);
         return;

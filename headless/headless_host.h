@@ -82,6 +82,8 @@ private:
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     OutputFile echo_;           // standard output, written through a copy of its descriptor
     std::string echoBuffer_;    // lines for it not yet written
+    bool echoToTerminal_ = false;   // control bytes in the lines are then shown as text
+    std::string escaped_;           // a line as the terminal gets it
     TraceWriter* echoTrace_ = nullptr;
     bool echoFailed_ = false;
     std::string echoError_;     // why it failed

@@ -10,6 +10,7 @@
 #include "output_file.h"
 #include "screenshot.h"
 #include "state_dump.h"
+#include "terminal_text.h"
 #include "trace_writer.h"
 
 namespace marlin::headless {
@@ -52,9 +53,11 @@ bool openOutputs(std::vector<Output>& outputs, const std::string& romPath, std::
 }
 
 // The console file, a block at a time: at its bound the console holds hundreds of
-// megabytes, which need not be copied whole once more.
+// megabytes, which need not be copied whole once more. A terminal gets control bytes
+// shown as text, as the console lines on standard output.
 bool writeConsole(Output& output, const HeadlessHost& host, std::FILE* err) {
     constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    const bool terminal = output.file.isTerminal();
     std::string block;
     std::string reason;
     bool written = true;
@@ -63,7 +66,11 @@ bool writeConsole(Output& output, const HeadlessHost& host, std::FILE* err) {
         block.clear();
     };
     host.forEachConsoleLine([&](std::string_view line) {
-        block += line;
+        if (terminal) {
+            appendForTerminal(block, line);
+        } else {
+            block += line;
+        }
         block += '\n';
         if (block.size() >= kBlockBytes) writeBlock();
     });

@@ -1,11 +1,13 @@
 // marlin-headless at the edges of its streams: a disk that fills up during the run,
-// standard output that refuses the console lines. Nothing fails silently, and
-// nothing half-written stays behind.
+// standard output that refuses the console lines, a reader that goes away, a
+// terminal. Nothing fails silently, and nothing half-written stays behind.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +148,69 @@ TEST_F(HeadlessStreams, AStandardErrorNobodyReadsDoesNotEndTheProgram) {
     EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read(path("state.json")).substr(0, 1), "{");
+}
+
+// A cartridge title full of terminal controls (set the window title, ring the bell,
+// clear the screen) reaches a terminal as text; a file or a pipe gets the bytes.
+TEST_F(HeadlessStreams, ControlBytesReachATerminalAsText) {
+    std::string rom = testing::spinRom();
+    const std::string title = "\x1B]0;pwn\x07\x1B[2J\x9B" "1m";   // the 15 bytes the report shows
+    rom.replace(0x134, title.size(), title);
+    const std::string titled = write("titled.gb", rom);
+    const std::string raw = "Title: " + title + "\n";
+    const std::string shown = "Title: \\x1B]0;pwn\\x07\\x1B[2J\\x9B1m\n";
+
+    int master = -1, terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(terminal, &settings), 0);
+    ::cfmakeraw(&settings);   // what the program writes, byte for byte
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &settings), 0);
+    const std::string terminalName = ::ttyname(terminal);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int out;              // -1: a file, read back
+        bool readTerminal;    // what to look at: the terminal, else `console.txt` or standard output
+        std::string expected;
+    } rows[] = {
+        {"console lines on a terminal", {titled}, terminal, true, shown},
+        {"console file on a terminal", {"-q", "--console", terminalName, titled}, null, true, shown},
+        {"console lines into a file", {titled}, -1, false, raw},
+        {"console file", {"-q", "--console", path("console.txt"), titled}, -1, false, raw},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ChildOptions options;
+        options.out = row.out;
+        std::vector<std::string> arguments = {"--instructions", "100"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ChildResult result = runChild(kProgram, arguments, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string seen;
+        if (row.readTerminal) {
+            char buffer[65536];
+            for (pollfd ready{master, POLLIN, 0}; ::poll(&ready, 1, 200) > 0;) {
+                const ssize_t count = ::read(master, buffer, sizeof buffer);
+                if (count <= 0) break;
+                seen.append(buffer, static_cast<std::size_t>(count));
+            }
+        } else {
+            seen = std::filesystem::exists(path("console.txt")) ? read(path("console.txt")) : result.out;
+        }
+        EXPECT_NE(seen.find(row.expected), std::string::npos) << seen;
+        if (row.readTerminal) {
+            EXPECT_EQ(seen.find('\x1B'), std::string::npos) << "a raw ESC reached the terminal";
+        }
+        std::filesystem::remove(path("console.txt"));
+    }
+    ::close(null);
+    ::close(terminal);
+    ::close(master);
 }
 
 }  // namespace
