@@ -35,9 +35,11 @@ void HeadlessHost::pumpMessages() { flushEcho(); }
 
 // Sleeps to the millisecond boundary at which the clock reads `deadlineMs`, so
 // that the 4 ms windows keep their length on average instead of drifting later.
+// The deadline is in the clock's wrapping milliseconds: widened back to the moment
+// the clock reads it, across a wrap too.
 void HeadlessHost::waitForMessages(uint32_t deadlineMs) {
     const auto elapsed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start_).count();
-    const auto remaining = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(elapsed));
+    const auto remaining = static_cast<int32_t>(deadlineMs - (settings_.clockStartMs + static_cast<uint32_t>(elapsed)));
     if (remaining > 0) std::this_thread::sleep_until(start_ + milliseconds(elapsed + remaining));
 }
 
@@ -46,7 +48,8 @@ HostRequest HeadlessHost::takeRequest() {
 }
 
 uint32_t HeadlessHost::clockMs() {
-    return static_cast<uint32_t>(std::chrono::duration_cast<milliseconds>(steady_clock::now() - start_).count());
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start_).count();
+    return settings_.clockStartMs + static_cast<uint32_t>(elapsed);
 }
 
 void HeadlessHost::consoleLine(const std::string& line) {

@@ -27,6 +27,9 @@ struct HostSettings {
     // Asked while standard output has no room for the lines (a reader that stopped
     // reading); true gives up, which fails the echo and stops the run.
     std::function<bool()> giveUpWaiting;
+    // What the clock reads when the host is made: it counts from there, so that 49
+    // days pass before it wraps (tests start it just short of the wrap).
+    uint32_t clockStartMs = 0;
 };
 
 class HeadlessHost final : public Host {
