@@ -1,10 +1,12 @@
 // marlin-headless run as a program from a folder of its own, one for each test, with a
-// ROM in it that spins for ever.
+// ROM in it that spins for ever (spin.gb), and one that logs for ever if asked.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 namespace marlin::testing {
 
@@ -58,6 +62,40 @@ protected:
         return names;
     }
     std::vector<std::string> entries() const { return entries(dir_); }
+    // A ROM that logs "halt" on every other instruction, for ever: halt.gb here.
+    std::string haltRom() const {
+        std::string rom = spinRom();
+        rom.replace(0x100, 3, "\x76\x18\xFD");   // HALT; JR -3
+        return write("halt.gb", rom);
+    }
+
+    // The program started with standard output into a pipe and, when `fifo` is named, a
+    // reader open on that FIFO first; `reader` is the one that the output to watch goes
+    // to. Neither reads anything until the test does.
+    struct Piped {
+        Child child;
+        int out = -1;    // standard output's pipe
+        int fifo = -1;
+        int reader() const { return fifo >= 0 ? fifo : out; }
+        void closeReaders() {
+            for (int* end : {&out, &fifo}) {
+                if (*end >= 0) ::close(*end);
+                *end = -1;
+            }
+        }
+    };
+    Piped startPiped(const std::vector<std::string>& arguments, const std::string& fifo = {}) const {
+        Piped piped;
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return piped;
+        if (!fifo.empty()) piped.fifo = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ChildOptions options;
+        options.out = ends[1];
+        piped.child = startChild(MARLIN_HEADLESS_PROGRAM, arguments, options);
+        ::close(ends[1]);
+        piped.out = ends[0];
+        return piped;
+    }
 
     std::filesystem::path dir_;
     std::string rom_;

@@ -27,15 +27,7 @@ using testing::ChildResult;
 
 constexpr const char* kProgram = testing::kHeadlessProgram;
 
-class HeadlessSignals : public testing::HeadlessFolder {
-protected:
-    // A ROM that logs "halt" on every other instruction, for ever.
-    std::string haltRom() {
-        std::string rom = testing::spinRom();
-        rom.replace(0x100, 3, "\x76\x18\xFD");   // HALT; JR -3
-        return write("halt.gb", rom);
-    }
-};
+class HeadlessSignals : public testing::HeadlessFolder {};
 
 // Waits until `reader` has something to read and the writer has had time to fill it
 // and block: it is then stuck until someone reads or it gives up.
@@ -67,20 +59,13 @@ TEST_F(HeadlessSignals, AWriterBlockedOnAReaderThatDoesNotReadStillStops) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        int pipe[2];
-        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-        const int fifoReader = row.throughFifo ? ::open(path("trace.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-        ChildOptions options;
-        options.out = pipe[1];
         std::vector<std::string> arguments = {"--state", path("state.json")};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
-        testing::Child child = testing::startChild(kProgram, arguments, options);
-        ::close(pipe[1]);
-        EXPECT_TRUE(waitUntilFull(row.throughFifo ? fifoReader : pipe[0]));
-        ::kill(child.pid, row.signal);
-        const ChildResult result = testing::finishChild(child, 5000);
-        ::close(pipe[0]);
-        if (fifoReader >= 0) ::close(fifoReader);
+        Piped run = startPiped(arguments, row.throughFifo ? path("trace.fifo") : "");
+        EXPECT_TRUE(waitUntilFull(run.reader()));
+        ::kill(run.child.pid, row.signal);
+        const ChildResult result = testing::finishChild(run.child, 5000);
+        run.closeReaders();
 
         EXPECT_FALSE(result.timedOut) << "still blocked 5 s after the signal";
         EXPECT_EQ(result.status, 2);

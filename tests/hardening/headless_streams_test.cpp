@@ -27,15 +27,7 @@ using testing::runChild;
 
 constexpr const char* kProgram = testing::kHeadlessProgram;
 
-class HeadlessStreams : public testing::HeadlessFolder {
-protected:
-    // A ROM that logs "halt" on every other instruction, for ever.
-    std::string haltRom() {
-        std::string rom = testing::spinRom();
-        rom.replace(0x100, 3, "\x76\x18\xFD");   // HALT; JR -3
-        return write("halt.gb", rom);
-    }
-};
+class HeadlessStreams : public testing::HeadlessFolder {};
 
 // Reads from `fd` until a line has come or 10 s have passed.
 std::string readALine(int fd) {
@@ -107,20 +99,12 @@ TEST_F(HeadlessStreams, AReaderThatGoesAwayStopsTheRunLikeAnInterruption) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        int pipe[2];
-        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-        const int fifoReader = row.throughFifo ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-        ChildOptions options;
-        options.out = pipe[1];
         std::vector<std::string> arguments = {"--state", path("state.json")};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
-        testing::Child child = testing::startChild(kProgram, arguments, options);
-        ::close(pipe[1]);
-        const int reader = row.throughFifo ? fifoReader : pipe[0];
-        EXPECT_NE(readALine(reader), "");
-        ::close(pipe[0]);
-        if (fifoReader >= 0) ::close(fifoReader);
-        const ChildResult result = testing::finishChild(child, 20000);
+        Piped run = startPiped(arguments, row.throughFifo ? fifo : "");
+        EXPECT_NE(readALine(run.reader()), "");
+        run.closeReaders();
+        const ChildResult result = testing::finishChild(run.child, 20000);
 
         EXPECT_FALSE(result.timedOut) << "kept running";
         EXPECT_EQ(result.signal, 0) << strsignal(result.signal);

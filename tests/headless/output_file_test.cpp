@@ -80,45 +80,32 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
     EXPECT_EQ(entries(dir), QStringList({"dangling.json"}));
 }
 
-// A link to a file yet to be made leads to where it will be: the file appears there.
-TEST(OutputFile, ALinkToAFileNotYetMadeIsFollowed) {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir("real");
-    const std::string link = dir.filePath("state.json").toStdString();
-    ASSERT_EQ(::symlink("real/state.json", link.c_str()), 0);
+// Through a link the file it points to is replaced and the link kept; a link to a
+// file yet to be made leads to where it will be, and the file appears there.
+TEST(OutputFile, ThroughALinkTheFileItPointsToIsWrittenAndTheLinkKept) {
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "target exists" : "target yet to be made");
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("real");
+        const std::string target = dir.filePath("real/state.json").toStdString();
+        const std::string link = dir.filePath("state.json").toStdString();
+        if (targetExists) {
+            QFile old(QString::fromStdString(target));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::symlink("real/state.json", link.c_str()), 0);
 
-    OutputFile file;
-    std::string error;
-    ASSERT_TRUE(file.open(link, error)) << error;
-    ASSERT_TRUE(file.write("new", 3, error)) << error;
-    ASSERT_TRUE(file.commit(error)) << error;
+        OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.open(link, error)) << error;
+        ASSERT_TRUE(file.write("new", 3, error)) << error;
+        ASSERT_TRUE(file.commit(error)) << error;
 
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(contentsOf(dir.filePath("real/state.json")), "new");
-}
-
-TEST(OutputFile, ThroughALinkTheFileItPointsToIsReplacedAndTheLinkKept) {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir("real");
-    const std::string target = dir.filePath("real/state.json").toStdString();
-    const std::string link = dir.filePath("state.json").toStdString();
-    QFile old(QString::fromStdString(target));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
-    ASSERT_EQ(::symlink("real/state.json", link.c_str()), 0);
-
-    OutputFile file;
-    std::string error;
-    ASSERT_TRUE(file.open(link, error)) << error;
-    ASSERT_TRUE(file.write("new", 3, error)) << error;
-    ASSERT_TRUE(file.commit(error)) << error;
-
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(contentsOf(QString::fromStdString(target)), "new");
+        struct stat info {};
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        EXPECT_EQ(contentsOf(QString::fromStdString(target)), "new");
+    }
 }
 
 // Our own standard output (/dev/stdout, redirected to a file) is appended to, never
