@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cart/file_io.h"   // fileNameOf, for the captions of the loaded file
+#include "os/file_io.h"   // fileNameOf, for the captions of the loaded file
 #include "core/machine.h"
 
 namespace marlin {

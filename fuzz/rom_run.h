@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cart/file_io.h"
+#include "os/file_io.h"
 #include "cart/session.h"
 #include "core/host.h"
 #include "core/machine.h"

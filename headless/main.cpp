@@ -5,11 +5,15 @@
 
 #include "core/machine.h"
 #include "options.h"
+#include "os/standard_streams.h"
 #include "runner.h"
 #include "stop_signals.h"
 
 int main(int argc, char** argv) {
     using namespace marlin::headless;
+    // Before any file is opened: one could otherwise take the place of a closed
+    // standard stream and receive the console lines or the messages.
+    if (!marlin::openClosedStandardStreams()) return kExitFailure;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const CommandLine commandLine = parseCommandLine(arguments);
     switch (commandLine.outcome) {

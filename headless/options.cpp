@@ -119,15 +119,16 @@ Options:
   -h, --help         show this text
 
 Without --instructions or --frames the ROM runs until it stops at an invalid
-opcode or the runner is interrupted (Ctrl+C or SIGTERM); files are written
-either way. Each file is written whole or not at all. In the state, "running"
-is 0 only when the ROM stopped itself at an invalid opcode: a limit or an
-interruption leaves it 1, the machine ready to carry on.
+opcode or the runner is interrupted (Ctrl+C, SIGTERM or SIGHUP); files are
+written either way. Each file is written whole or not at all. In the state,
+"running" is 0 only when the ROM stopped itself at an invalid opcode: a limit or
+an interruption leaves it 1, the machine ready to carry on.
 
 Exit status:
   0  stopped by a limit or an interruption
   1  the ROM stopped at an invalid opcode
-  2  bad command line, unreadable ROM or an output file that cannot be written
+  2  bad command line, unreadable ROM, or an output file or standard output
+     that cannot be written; a write that fails during the run stops it
 )";
 }
 

@@ -1,6 +1,8 @@
 // One headless run from a parsed command line to the files it asked for.
 #pragma once
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -16,10 +18,10 @@ enum ExitStatus : int {
 };
 
 // Loads the ROM the way the desktop program loads one named on its command line,
-// runs it until a limit, an invalid opcode or `stopFlag`, and writes the requested
-// files. Every output file is checked before anything runs. Messages go to `err`,
-// console lines to `out`.
+// runs it until a limit, an invalid opcode, `stopFlag` or an output that can no
+// longer be written, and writes the requested files. Every output file is checked
+// before anything runs. Messages go to `err`, console lines to the descriptor `out`.
 int runHeadless(const HeadlessOptions& options, Machine& m, const volatile std::sig_atomic_t& stopFlag,
-                std::FILE* out = stdout, std::FILE* err = stderr);
+                int out = STDOUT_FILENO, std::FILE* err = stderr);
 
 }  // namespace marlin::headless

@@ -1,11 +1,28 @@
 #include "stop_signals.h"
 
+#include "os/output_file.h"
+
 namespace marlin::headless {
 namespace {
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 volatile std::sig_atomic_t stopRequested = 0;
 
-void requestStop(int) { stopRequested = 1; }
+void requestStop(int signal) {
+    if (!stopRequested) {
+        stopRequested = 1;
+        return;
+    }
+    // Only async-signal-safe calls here. The signal is held until this returns, then
+    // delivered again to its default action.
+    removeUnfinishedOutputs();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
 
 }  // namespace
 
@@ -13,9 +30,15 @@ const volatile std::sig_atomic_t& installStopSignals() {
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+    // No SA_RESTART: a write blocked on a pipe returns, so that the writer sees the flag.
+    action.sa_flags = 0;
+    for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+    // A reader that goes away (| head -1) makes the write fail with EPIPE instead,
+    // which stops the run like an interruption and is reported.
+    std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit (ulimit -f) likewise: the write fails with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
     return stopRequested;
 }
 

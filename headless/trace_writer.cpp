@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace marlin::headless {
 namespace {
@@ -55,7 +56,8 @@ void formatTraceLine(const Machine& m, char* out) {
     put2(out + kMem3, at(3));
 }
 
-TraceWriter::TraceWriter(OutputFile& file) : file_(file), buffer_(new char[kBufferSize]) {}
+TraceWriter::TraceWriter(OutputFile& file, std::function<void()> onFailure)
+    : file_(file), onFailure_(std::move(onFailure)), buffer_(new char[kBufferSize]) {}
 
 void TraceWriter::beforeInstruction(const Machine& m) {
     formatTraceLine(m, buffer_.get() + used_);
@@ -63,8 +65,26 @@ void TraceWriter::beforeInstruction(const Machine& m) {
     if (used_ > kFlushAt) flush();
 }
 
+void TraceWriter::insertLine(std::string_view line) {
+    if (line.size() + 1 > kBufferSize - used_) flush();
+    if (line.size() + 1 > kBufferSize) {
+        // Longer than the whole buffer: written as it is.
+        if (!failed_ && !(file_.write(line.data(), line.size(), error_) && file_.write("\n", 1, error_))) fail();
+        return;
+    }
+    std::memcpy(buffer_.get() + used_, line.data(), line.size());
+    used_ += line.size();
+    buffer_[used_++] = '\n';
+    if (used_ > kFlushAt) flush();
+}
+
+void TraceWriter::fail() {
+    failed_ = true;
+    if (onFailure_) onFailure_();
+}
+
 void TraceWriter::flush() {
-    if (!failed_ && !file_.write(buffer_.get(), used_, error_)) failed_ = true;
+    if (!failed_ && !file_.write(buffer_.get(), used_, error_)) fail();
     used_ = 0;
 }
 

@@ -122,7 +122,7 @@ void commitWhole(headless::OutputFile& file, const std::string& contents, const 
     std::string reason;
     if (!file.write(contents.data(), contents.size(), reason) || !file.commit(reason)) {
         file.discard();
-        raiseFileError(file.errorNumber(), reason, name.shown);
+        raiseFileError(file.failureCode(), reason, name.shown);
     }
 }
 
@@ -138,7 +138,7 @@ py::object run(MachineCore& core, py::handle instructions, py::handle frames, bo
     if (!trace.is_none()) {
         traceName = fileNameArgument(trace, "trace");
         std::string reason;
-        if (!traceFile.open(traceName.bytes, reason)) raiseFileError(traceFile.errorNumber(), reason, traceName.shown);
+        if (!traceFile.open(traceName.bytes, reason)) raiseFileError(traceFile.failureCode(), reason, traceName.shown);
         traceWriter = std::make_unique<headless::TraceWriter>(traceFile);
         options.observer = traceWriter.get();
     }
@@ -169,7 +169,7 @@ py::object run(MachineCore& core, py::handle instructions, py::handle frames, bo
         std::string reason;
         if (!traceWriter->finish(reason) || !traceFile.commit(reason)) {
             traceFile.discard();
-            if (!signalled) raiseFileError(traceFile.errorNumber(), reason, traceName.shown);
+            if (!signalled) raiseFileError(traceFile.failureCode(), reason, traceName.shown);
         }
     }
     if (signalled) throw py::error_already_set();
@@ -197,7 +197,7 @@ void savePng(MachineCore& core, py::handle path) {
     if (png.empty()) throw std::runtime_error("the picture could not be encoded as PNG");
     headless::OutputFile file;
     std::string reason;
-    if (!file.open(name.bytes, reason)) raiseFileError(file.errorNumber(), reason, name.shown);
+    if (!file.open(name.bytes, reason)) raiseFileError(file.failureCode(), reason, name.shown);
     commitWhole(file, png, name);
 }
 

@@ -8,8 +8,12 @@
 #include "application.h"
 #include "main_window.h"
 #include "app_windows.h"
+#include "os/standard_streams.h"
 
 int main(int argc, char** argv) {
+    // Before Qt opens anything: a file or socket could otherwise take the place of a
+    // closed standard stream and receive the warnings meant for it.
+    if (!marlin::openClosedStandardStreams()) return 1;
     prepareDisplayEnvironment();
     TApplication app(argc, argv);
     try {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "headless_fixture.h"
 
 namespace marlin {
 namespace {
@@ -28,54 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildOptions;
 using testing::ChildResult;
+using testing::kRan;
+using testing::kRomSize;
 using testing::runChild;
+using testing::spinRom;
 
-constexpr char kProgram[] = MARLIN_HEADLESS_PROGRAM;
-constexpr std::size_t kRomSize = 0x8000;
+constexpr const char* kProgram = testing::kHeadlessProgram;
 
-// 32 KiB of NOPs with a jump to itself at 0x0100.
-std::string spinRom() {
-    std::string rom(kRomSize, '\0');
-    rom[0x100] = '\x18';
-    rom[0x101] = '\xFE';
-    return rom;
-}
-
-class HeadlessBadInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "marlin-bad-input-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        // The unprivileged runs below must reach the files in here.
-        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-        rom_ = write("spin.gb", spinRom());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
-    }
-    std::string read(const std::string& file) const {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // Every name in the folder, hidden ones included, so that a stray temporary file shows.
-    std::vector<std::string> entries(const fs::path& folder) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir_;
-    std::string rom_;
-};
-
-constexpr char kRan[] = "CPU is Running...\n";
+class HeadlessBadInput : public testing::HeadlessFolder {};
 
 // Each ROM path is refused before anything runs, or run, as a user would expect.
 TEST_F(HeadlessBadInput, RomPathsThatAreNoRomFiles) {
@@ -201,8 +162,8 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
     EXPECT_EQ(entries(dir_), std::vector<std::string>({"console.txt", "spin.gb"}));
     EXPECT_EQ(read(path("console.txt")), "Kestrel Console:\n\n" + result.out);
 
-    // The trace is written while the ROM runs (74 bytes an instruction): the run goes
-    // on to its limit when the disk fills, and the part already written is removed.
+    // The trace is written while the ROM runs (74 bytes an instruction): the run stops
+    // when the disk fills, and the part already written is removed.
     fs::remove(path("console.txt"));
     const ChildResult traced =
         runChild(kProgram, {"--instructions", "20000", "--trace", path("trace.txt"), "--quiet", rom_}, capped);

@@ -9,6 +9,7 @@
 #include "core/machine.h"
 #include "headless/screenshot.h"
 #include "headless/state_dump.h"
+#include "headless/terminal_text.h"
 #include "headless/trace_writer.h"
 
 namespace marlin::headless {
@@ -97,6 +98,26 @@ TEST(Screenshot, DecodesToThePaletteGreysThroughBgp) {
     const QRgb greys[] = {qRgb(239, 239, 239), qRgb(154, 154, 154), qRgb(76, 76, 76), qRgb(34, 34, 34)};
     for (int x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(x, 0), greys[3 - x]) << x;
     EXPECT_EQ(image.pixel(159, 143), greys[3]);
+}
+
+// Control bytes of 8-bit text, and only those, are shown as \xHH on a terminal: at
+// either edge of each range, and the bytes of a UTF-8 letter that fall outside them.
+TEST(TerminalText, ShowsControlBytesAndNothingElseAsHex) {
+    const struct {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"Title: DEMO", "Title: DEMO"},
+        {std::string("\x00\x1F\x20\x7E", 4), "\\x00\\x1F ~"},
+        {"\x7F\x80\x9F\xA0", "\\x7F\\x80\\x9F\xA0"},
+        {"\x1B[2J", "\\x1B[2J"},
+        {"caf\xC3\xA9 \\", "caf\xC3\xA9 \\"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "> ";
+        appendForTerminal(out, c.line);
+        EXPECT_EQ(out, "> " + c.shown);
+    }
 }
 
 }  // namespace

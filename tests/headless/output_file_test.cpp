@@ -71,7 +71,7 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
         {dir.filePath("none/out.txt"), "does not exist", ENOENT},
         {dir.filePath("folder"), "names a directory", EISDIR},
         {dir.filePath("folder/"), "names a directory", EISDIR},
-        {dir.filePath("dangling.json"), "link whose target cannot be reached", ENOENT},
+        {dir.filePath("dangling.json"), dir.filePath("nowhere").toStdString() + "\" does not exist", ENOENT},
     };
     ASSERT_EQ(::symlink("nowhere/x.json", dir.filePath("dangling.json").toLocal8Bit().constData()), 0);
     for (const auto& c : cases) {
@@ -79,31 +79,37 @@ TEST(OutputFile, OpenSaysWhyADestinationCannotBeWritten) {
         std::string error;
         EXPECT_FALSE(file.open(c.path.toStdString(), error)) << c.path.toStdString();
         EXPECT_NE(error.find(c.because), std::string::npos) << error;
-        EXPECT_EQ(file.errorNumber(), c.errorNumber) << error;
+        EXPECT_EQ(file.failureCode(), c.errorNumber) << error;
     }
     EXPECT_EQ(entries(dir), QStringList({"dangling.json"}));
 }
 
-TEST(OutputFile, ThroughALinkTheFileItPointsToIsReplacedAndTheLinkKept) {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir("real");
-    const std::string target = dir.filePath("real/state.json").toStdString();
-    const std::string link = dir.filePath("state.json").toStdString();
-    QFile old(QString::fromStdString(target));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
-    ASSERT_EQ(::symlink("real/state.json", link.c_str()), 0);
+// Through a link the file it points to is replaced and the link kept; a link to a
+// file yet to be made leads to where it will be, and the file appears there.
+TEST(OutputFile, ThroughALinkTheFileItPointsToIsWrittenAndTheLinkKept) {
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "target exists" : "target yet to be made");
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("real");
+        const std::string target = dir.filePath("real/state.json").toStdString();
+        const std::string link = dir.filePath("state.json").toStdString();
+        if (targetExists) {
+            QFile old(QString::fromStdString(target));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::symlink("real/state.json", link.c_str()), 0);
 
-    OutputFile file;
-    std::string error;
-    ASSERT_TRUE(file.open(link, error)) << error;
-    ASSERT_TRUE(file.write("new", 3, error)) << error;
-    ASSERT_TRUE(file.commit(error)) << error;
+        OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.open(link, error)) << error;
+        ASSERT_TRUE(file.write("new", 3, error)) << error;
+        ASSERT_TRUE(file.commit(error)) << error;
 
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(contentsOf(QString::fromStdString(target)), "new");
+        struct stat info {};
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        EXPECT_EQ(contentsOf(QString::fromStdString(target)), "new");
+    }
 }
 
 // Our own standard output (/dev/stdout, redirected to a file) is appended to, never

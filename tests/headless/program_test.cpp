@@ -218,8 +218,8 @@ TEST_F(HeadlessProgram, RefusesOutputsThatCannotBeWrittenBeforeRunning) {
     }
 }
 
-// The trace is written while the ROM runs: a device that refuses it mid-run fails the
-// run with the device's reason, and the files written at the end still appear.
+// The trace is written while the ROM runs: a device that refuses it mid-run stops the
+// run and fails it with the device's reason, and the files written at the end still appear.
 TEST_F(HeadlessProgram, ATraceRefusedWhileRunningFailsTheRunButKeepsTheOtherFiles) {
     if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     const QString spin = writeRom("spin.gb", kSpin);
@@ -228,12 +228,14 @@ TEST_F(HeadlessProgram, ATraceRefusedWhileRunningFailsTheRunButKeepsTheOtherFile
     EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.err.find("cannot write the trace to \"/dev/full\": No space left on device"), std::string::npos)
         << outcome.err;
-    EXPECT_EQ(readState("state.json").value("instructions").toDouble(), 100000);
+    const double instructions = readState("state.json").value("instructions").toDouble();
+    EXPECT_GT(instructions, 0);
+    EXPECT_LT(instructions, 100000) << "the run went on after the trace could not be written";
 }
 
 TEST_F(HeadlessProgram, InterruptionStopsTheRunAndStillWritesTheFiles) {
     const QString spin = writeRom("spin.gb", kSpin);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         QFile::remove(path("state.json"));
         QProcess process;
         process.start(MARLIN_HEADLESS_PROGRAM, {"--state", path("state.json"), spin});

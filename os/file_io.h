@@ -1,4 +1,5 @@
-// Small file helpers shared by the ROM loader and the headless runner's output files.
+// Small file helpers shared by the ROM loader, the output files of both programs and
+// the fuzzers.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,9 @@ namespace marlin {
 
 // The last component of a path, as captions show it; empty when the path ends in '/'.
 std::string fileNameOf(const std::string& path);
+
+// The folder a path's last component lies in: "." for a bare name, "/" at the root.
+std::string folderOf(const std::string& path);
 
 // Writes all `size` bytes to `descriptor`, going on after interruptions and partial
 // writes. Returns 0, or the errno of the write that failed.

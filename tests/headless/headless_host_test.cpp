@@ -1,0 +1,48 @@
+// The headless host's clock and its waits, with Vsync on, across the clock's wrap.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include "cart/session.h"
+#include "headless/headless_host.h"
+
+namespace marlin::headless {
+namespace {
+
+// The clock starts 30 ms short of its wrap to 0, and a paced run of 20 pictures
+// (about 320 ms) goes through it: the pacing waits neither stop waiting nor wait
+// for ever there, and the pictures keep the console's pace.
+TEST(HeadlessHost, PacedRunGoesOnAcrossTheClockWrap) {
+    std::vector<uint8_t> rom(0x8000, 0);
+    rom[0x100] = 0x18;   // JR -2
+    rom[0x101] = 0xFE;
+    const volatile std::sig_atomic_t noStop = 0;
+    HostSettings settings;
+    settings.vsync = true;
+    settings.echoConsole = false;
+    settings.clockStartMs = 0xFFFFFFFFu - 30;
+    HeadlessHost host(settings, noStop);
+    auto machine = std::make_unique<Machine>();
+    Session session(*machine, host);
+    std::string error;
+    ASSERT_TRUE(session.load(rom, error)) << error;
+
+    // A run that froze at the wrap would meet the test's time limit.
+    const auto start = std::chrono::steady_clock::now();
+    RunOptions run;
+    run.frameLimit = 20;
+    const RunResult result = session.run(run);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(result.reason, StopReason::FrameLimit);
+    EXPECT_EQ(result.frames, 20u);
+    // The first picture comes at once, each further one after four 4 ms windows.
+    EXPECT_GE(took, std::chrono::milliseconds(19 * 16));
+    EXPECT_LT(static_cast<int32_t>(host.clockMs()), 1000) << "the clock has wrapped to small numbers";
+}
+
+}  // namespace
+}  // namespace marlin::headless
