@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "log_file.h"
+#include "qt_support/byte_text.h"
 
 TConsoleDlg* ConsoleDlg = nullptr;
 
@@ -54,14 +55,10 @@ void forEachShownLine(const QPlainTextEdit& box, Visit visit) {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) visit(block.text());
 }
 
-QString fromBytes(std::string_view bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // '\n'-ended lines as the text box takes them: no line end after the last one.
 QString asBoxText(std::string_view lines) {
     if (!lines.empty() && lines.back() == '\n') lines.remove_suffix(1);
-    return fromBytes(lines);
+    return marlin::fromBytes(lines);
 }
 
 }  // namespace
@@ -83,7 +80,9 @@ TConsoleDlg::TConsoleDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
     Console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // An undo history would hold every line that passes through the text box a second time.
     Console->setUndoRedoEnabled(false);
-    Console->setPlainText("Kestrel Console:\n");
+    QStringList banner;
+    for (const std::string_view line : marlin::kConsoleBanner) banner << marlin::fromBytes(line);
+    Console->setPlainText(banner.join('\n'));
 
     Edit1 = new QLineEdit("Enter", this);
     Edit1->setObjectName("Edit1");
@@ -118,7 +117,7 @@ void TConsoleDlg::addLine(const std::string& line) {
 
 std::string TConsoleDlg::takeShownLines() {
     std::string lines;
-    forEachShownLine(*Console, [&lines](const QString& line) { lines += line.toLatin1().toStdString() + '\n'; });
+    forEachShownLine(*Console, [&lines](const QString& line) { lines += marlin::toBytes(line) + '\n'; });
     Console->clear();
     return lines;
 }
@@ -129,7 +128,7 @@ void TConsoleDlg::trimShownLines() {
     if (excess <= 0) return;
     std::string leaving;
     QTextBlock block = document->begin();
-    for (int i = 0; i < excess; ++i, block = block.next()) leaving += block.text().toLatin1().toStdString() + '\n';
+    for (int i = 0; i < excess; ++i, block = block.next()) leaving += marlin::toBytes(block.text()) + '\n';
     log_.retire(leaving);
     QTextCursor cursor(document);
     cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
@@ -171,7 +170,7 @@ void TConsoleDlg::forEachLogLine(Visit visit) const {
 
 QStringList TConsoleDlg::lines() const {
     QStringList result;
-    forEachLogLine([&result](std::string_view line) { result << fromBytes(line); });
+    forEachLogLine([&result](std::string_view line) { result << marlin::fromBytes(line); });
     return result;
 }
 

@@ -11,6 +11,9 @@
 
 namespace marlin {
 
+// The console's first two lines, there before anything is logged.
+constexpr std::string_view kConsoleBanner[] = {"Kestrel Console:", ""};
+
 // Calls `visit` with each '\n'-ended line of `lines`, without its '\n'. Text after
 // the last '\n' is not a line.
 template <typename Visit>
@@ -67,6 +70,10 @@ private:
 // in between; one line where they were says how many they were.
 class ConsoleLog {
 public:
+    // Adds the banner, as a console that has just opened shows it.
+    void addBanner() {
+        for (const std::string_view line : kConsoleBanner) add(line);
+    }
     // Past this size lines give way, a quarter of it at a time, so that a ROM logging
     // on every instruction cannot exhaust the memory.
     static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "debug/console_dlg.h"
+#include "qt_support/byte_text.h"
 
 namespace marlin::fuzzing {
 
@@ -72,7 +73,7 @@ public:
         // Whatever an earlier run left in the working directory.
         ::unlink("log.txt");
         ::rmdir("log.txt");
-        model_ << "Kestrel Console:" << "";
+        for (const std::string_view line : marlin::kConsoleBanner) model_ << marlin::fromBytes(line);
     }
 
     void play(const uint8_t* data, std::size_t size) {
@@ -154,7 +155,7 @@ private:
 
     void addLine(const std::string& line) {
         console_.addLine(line);
-        model_ << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        model_ << marlin::fromBytes(line);
     }
 
     void typeCharacter(QChar c) {

@@ -19,11 +19,7 @@ constexpr std::size_t kEchoBufferBytes = std::size_t{64} << 10;
 HeadlessHost::HeadlessHost(const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag, int out,
                            std::FILE* err)
     : settings_(settings), stopFlag_(stopFlag), err_(err) {
-    if (settings_.keepConsole) {
-        // The banner, as the desktop's console starts.
-        console_.add("Kestrel Console:");
-        console_.add("");
-    }
+    if (settings_.keepConsole) console_.addBanner();   // as the desktop's console starts
     echo_.setGiveUp(settings_.giveUpWaiting);
     if (settings_.echoConsole && !echo_.openDescriptor(out, "standard output", echoError_)) echoFailed_ = true;
     echoToTerminal_ = echo_.isTerminal();

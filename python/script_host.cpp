@@ -6,9 +6,7 @@
 namespace marlin::python {
 
 ScriptHost::ScriptHost() {
-    // The console starts as the desktop program's does, with its banner and an empty line.
-    console_.add("Kestrel Console:");
-    console_.add("");
+    console_.addBanner();   // as the desktop program's console starts
 }
 
 // Sleeps to the millisecond boundary at which the clock reads `deadlineMs`, so
