@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     // Before any file is opened: one could otherwise take the place of a closed
     // standard stream and receive the console lines or the messages.
     if (!marlin::openClosedStandardStreams()) return kExitFailure;
+    marlin::ignoreWriteSignals();   // even --help may write to a reader that leaves
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const CommandLine commandLine = parseCommandLine(arguments);
     switch (commandLine.outcome) {

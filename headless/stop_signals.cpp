@@ -34,11 +34,6 @@ const volatile std::sig_atomic_t& installStopSignals() {
     // No SA_RESTART: a write blocked on a pipe returns, so that the writer sees the flag.
     action.sa_flags = 0;
     for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
-    // A reader that goes away (| head -1) makes the write fail with EPIPE instead,
-    // which stops the run like an interruption and is reported.
-    std::signal(SIGPIPE, SIG_IGN);
-    // A file size limit (ulimit -f) likewise: the write fails with EFBIG.
-    std::signal(SIGXFSZ, SIG_IGN);
     return stopRequested;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace marlin {
 
@@ -15,6 +16,11 @@ bool openClosedStandardStreams() {
         if (opened != descriptor) return false;
     }
     return true;
+}
+
+void ignoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace marlin

@@ -10,4 +10,9 @@ namespace marlin {
 // one is closed and /dev/null cannot be opened.
 bool openClosedStandardStreams();
 
+// A write that fails because its reader went away (`| head -1`) or a file grew past
+// the size limit (`ulimit -f`) fails with EPIPE or EFBIG and is reported where it
+// happens, instead of ending the program by a signal before anything is saved.
+void ignoreWriteSignals();
+
 }  // namespace marlin
