@@ -7,7 +7,7 @@
 
 namespace marlin {
 
-constexpr uint16_t kHeaderChecksumFirst = 0x0134;   // the bytes it covers run up to the byte before it
+constexpr uint16_t kHeaderChecksumFirst = 0x0134;  // the bytes it covers run up to the byte before it
 constexpr uint16_t kHeaderChecksumAddress = 0x014D;
 
 // x = x - byte - 1 over 0x0134-0x014C, starting from 0. `image` holds a cartridge

@@ -54,14 +54,13 @@ constexpr CodeText kCartridgeTypes[] = {
 };
 
 constexpr CodeText kRomSizes[] = {
-    {0x00, "Ok(32KByte)"},      {0x01, "Invalid(64KByte)"},  {0x02, "Invalid(128KByte)"},
-    {0x03, "Invalid(256KByte)"}, {0x04, "Invalid(512KByte)"}, {0x05, "Invalid(1MByte)"},
-    {0x06, "Invalid(2MByte)"},  {0x07, "Invalid(4MByte)"},   {0x08, "Invalid(8Mbyte)"},
-    {0x52, "Invalid(1.1MByte)"}, {0x53, "Invalid(1.2MByte)"}, {0x54, "Invalid(1.5MByte)"},
+    {0x00, "Ok(32KByte)"},       {0x01, "Invalid(64KByte)"},  {0x02, "Invalid(128KByte)"}, {0x03, "Invalid(256KByte)"},
+    {0x04, "Invalid(512KByte)"}, {0x05, "Invalid(1MByte)"},   {0x06, "Invalid(2MByte)"},   {0x07, "Invalid(4MByte)"},
+    {0x08, "Invalid(8Mbyte)"},   {0x52, "Invalid(1.1MByte)"}, {0x53, "Invalid(1.2MByte)"}, {0x54, "Invalid(1.5MByte)"},
 };
 
 constexpr CodeText kRamSizes[] = {
-    {0x00, "Ok(None)"},        {0x01, "Invalid(2KByte)"},  {0x02, "Invalid(8KByte)"},
+    {0x00, "Ok(None)"},         {0x01, "Invalid(2KByte)"},   {0x02, "Invalid(8KByte)"},
     {0x03, "Invalid(32KByte)"}, {0x04, "Invalid(128KByte)"},
 };
 

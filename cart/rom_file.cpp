@@ -45,7 +45,8 @@ bool RomFile::load(const std::string& path, Machine& m, LoadFailure& failure) {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool directory = S_ISDIR(info.st_mode);
         ::close(fd);
-        return fail(failure, path, directory ? "it is a directory" : "it is not a regular file", directory ? EISDIR : 0);
+        return fail(failure, path, directory ? "it is a directory" : "it is not a regular file",
+                    directory ? EISDIR : 0);
     }
 
     std::array<uint8_t, kRomBufferSize> bytes;

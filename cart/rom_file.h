@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "os/file_io.h"   // fileNameOf, for the captions of the loaded file
 #include "core/machine.h"
+#include "os/file_io.h"  // fileNameOf, for the captions of the loaded file
 
 namespace marlin {
 

@@ -50,7 +50,8 @@ void Session::reset() {
 RunResult Session::run(const RunOptions& options) {
     if (timing_.entered && !machine_.running) {
         // Stopped for good: by the ROM (the reason is kept) or by stop().
-        return RunResult{lastRun_.reason == StopReason::InvalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped};
+        return RunResult{lastRun_.reason == StopReason::InvalidOpcode ? StopReason::InvalidOpcode
+                                                                      : StopReason::Stopped};
     }
     lastRun_ = runLoop(machine_, host_, timing_, options);
     passes_ += lastRun_.passes;

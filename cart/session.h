@@ -57,7 +57,7 @@ private:
     Machine& machine_;
     Host& host_;
     RomFile file_;
-    RunTiming timing_;   // of the run that returned last; not entered after a load or reset
+    RunTiming timing_;  // of the run that returned last; not entered after a load or reset
     RunResult lastRun_;
     uint64_t passes_ = 0;
     uint64_t frames_ = 0;

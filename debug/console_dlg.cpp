@@ -33,15 +33,11 @@ std::optional<QChar> typedCharacter(const QKeyEvent& key) {
     switch (key.key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-        return std::nullopt;
+    case Qt::Key_Delete: return std::nullopt;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QChar('\r');
-    case Qt::Key_Backspace:
-        return QChar('\b');
-    default:
-        break;
+    case Qt::Key_Enter: return QChar('\r');
+    case Qt::Key_Backspace: return QChar('\b');
+    default: break;
     }
     if (key.text().isEmpty()) return std::nullopt;
     return key.text().at(0);

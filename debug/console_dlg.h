@@ -41,8 +41,8 @@ public:
     // file and the reason when it cannot be written.
     void saveLog() const;
 
-    QPlainTextEdit* Console;   // the latest lines of the log, editable by the user
-    QLineEdit* Edit1;          // the command field
+    QPlainTextEdit* Console;  // the latest lines of the log, editable by the user
+    QLineEdit* Edit1;         // the command field
 
     // Runs on every key press in the command field that produces a character, before
     // the field applies it: `key` is that character, the field's text is still the old one.

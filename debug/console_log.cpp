@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
-std::size_t lineEnds(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lineEnds(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
@@ -48,7 +50,7 @@ void LogLines::takeAll(LogLines& other) {
 }
 
 std::string LogLines::takeLast(std::size_t count) {
-    std::vector<std::string> pieces;   // newest first
+    std::vector<std::string> pieces;  // newest first
     std::size_t taken = 0;
     while (taken < count && !chunks_.empty()) {
         std::string& chunk = chunks_.back();
@@ -86,7 +88,7 @@ void LogLines::dropFront(std::size_t bytes) {
             chunks_.pop_front();
             continue;
         }
-        const std::size_t end = chunk.find('\n', bytes - 1) + 1;   // whole lines only
+        const std::size_t end = chunk.find('\n', bytes - 1) + 1;  // whole lines only
         lines_ -= lineEnds(std::string_view(chunk).substr(0, end));
         bytes_ -= end;
         chunk.erase(0, end);

@@ -132,11 +132,11 @@ private:
     // returns how many bytes went.
     std::size_t dropCounted(LogLines& lines, std::size_t bytes);
 
-    LogLines head_;              // the first lines, once the bound was first reached
-    std::size_t leftOut_ = 0;    // lines let go after the head
+    LogLines head_;            // the first lines, once the bound was first reached
+    std::size_t leftOut_ = 0;  // lines let go after the head
     bool headSettled_ = false;
-    LogLines older_;      // lines that have left the display
-    LogLines pending_;    // lines not yet displayed
+    LogLines older_;    // lines that have left the display
+    LogLines pending_;  // lines not yet displayed
     std::size_t maxBytes_ = kMaxBytes;
 };
 

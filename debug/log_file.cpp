@@ -14,7 +14,7 @@ constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 LogFileWriter::LogFileWriter(std::string path, std::chrono::milliseconds stallLimit)
     : path_(std::move(path)), stallLimit_(stallLimit) {
     file_.setStallLimit(stallLimit_);
-    std::string ignored;   // worded below, as the console words it
+    std::string ignored;  // worded below, as the console words it
     if (!file_.open(path_, ignored)) fail();
 }
 

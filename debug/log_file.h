@@ -37,7 +37,7 @@ private:
     void flush();
     [[noreturn]] void fail();
 
-    std::string path_;   // as the user named it, for messages
+    std::string path_;  // as the user named it, for messages
     std::chrono::milliseconds stallLimit_;
     OutputFile file_;
     std::string buffer_;

@@ -108,7 +108,7 @@ TSMemory::TSMemory(const marlin::Machine& machine, QWidget* parent) : QDialog(pa
     auto* update = new QPushButton("Dump", this);
     update->setObjectName("MUpdate");
     update->setGeometry(240, 158, 49, 15);
-    update->setAutoDefault(false);   // Return in a field must not look like pressing it
+    update->setAutoDefault(false);  // Return in a field must not look like pressing it
 }
 
 void TSMemory::dump(uint16_t& address) {

@@ -19,7 +19,7 @@ private:
     void FormClick() override;
     void fillFields();
 
-    bool placed_ = false;   // centred on the desktop the first time it is shown, left where the user puts it after
+    bool placed_ = false;  // centred on the desktop the first time it is shown, left where the user puts it after
 
     QLineEdit* PCr;
     QLineEdit* SPr;

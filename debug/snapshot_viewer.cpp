@@ -3,8 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-SnapshotViewer::SnapshotViewer(const marlin::Machine& machine, QWidget* parent)
-    : QDialog(parent), machine_(machine) {
+SnapshotViewer::SnapshotViewer(const marlin::Machine& machine, QWidget* parent) : QDialog(parent), machine_(machine) {
     setWindowFlags(Qt::Tool);
 }
 

@@ -23,7 +23,7 @@ private:
     void FormClick() override;
     void paintPicture();
 
-    QImage picture_;   // the last drawing, kept so that a repaint does not lose it
+    QImage picture_;  // the last drawing, kept so that a repaint does not lose it
     QLabel* Tiledata;
 };
 

@@ -10,8 +10,7 @@ namespace {
 // Recursive descent, lowest precedence first: | ^ & (<< >>) (+ -) (* / %) unary.
 class Expression {
 public:
-    Expression(std::string_view text, const Symbols& symbols, const std::string& scope, int64_t here,
-               bool mustResolve)
+    Expression(std::string_view text, const Symbols& symbols, const std::string& scope, int64_t here, bool mustResolve)
         : text_(text), symbols_(symbols), scope_(scope), here_(here), mustResolve_(mustResolve) {}
 
     Value evaluate() {
@@ -54,8 +53,9 @@ private:
             if (!left && !acceptOperator(">>")) return v;
             const Value count = sum();
             if (count.known && (count.number < 0 || count.number > 63)) fail("shift count out of range");
-            v = combine(v, count, left ? Operation([](int64_t a, int64_t b) { return wrap(uint64_t(a) << b); })
-                                       : Operation([](int64_t a, int64_t b) { return a >> b; }));
+            v = combine(v, count,
+                        left ? Operation([](int64_t a, int64_t b) { return wrap(uint64_t(a) << b); })
+                             : Operation([](int64_t a, int64_t b) { return a >> b; }));
         }
     }
     Value sum() {
@@ -80,9 +80,10 @@ private:
             else return v;
             const Value rhs = unary();
             if (op != '*' && rhs.known && rhs.number == 0) fail("division by zero");
-            if (op != '*' && rhs.known && rhs.number == -1) {   // the one quotient that could overflow
-                v = combine(v, rhs, op == '/' ? Operation([](int64_t a, int64_t) { return wrap(0 - uint64_t(a)); })
-                                              : Operation([](int64_t, int64_t) { return int64_t{0}; }));
+            if (op != '*' && rhs.known && rhs.number == -1) {  // the one quotient that could overflow
+                v = combine(v, rhs,
+                            op == '/' ? Operation([](int64_t a, int64_t) { return wrap(0 - uint64_t(a)); })
+                                      : Operation([](int64_t, int64_t) { return int64_t{0}; }));
                 continue;
             }
             v = combine(v, rhs,
@@ -116,7 +117,7 @@ private:
         if (c == '$') {
             ++pos_;
             if (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) return number(16);
-            return {here_, true};   // `$` alone: the address of the current statement
+            return {here_, true};  // `$` alone: the address of the current statement
         }
         if (c == '%') {
             ++pos_;
@@ -145,7 +146,7 @@ private:
             int digit = -1;
             if (c >= '0' && c <= '9') digit = c - '0';
             if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            if (c == '_' && pos_ > start) {   // digit separator: %1111_0000
+            if (c == '_' && pos_ > start) {  // digit separator: %1111_0000
                 ++pos_;
                 continue;
             }
@@ -167,7 +168,7 @@ private:
         if (end < text_.size() && text_[pos_ + 1] == '\\') ++end;
         if (end >= text_.size() || text_[end] != '\'') fail("bad character literal");
         char c = text_[end - 1];
-        if (end == pos_ + 3) c = c == 'n' ? '\n' : c == '0' ? '\0' : c;   // after a backslash
+        if (end == pos_ + 3) c = c == 'n' ? '\n' : c == '0' ? '\0' : c;  // after a backslash
         pos_ = end + 1;
         return {static_cast<unsigned char>(c), true};
     }

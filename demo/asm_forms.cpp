@@ -31,6 +31,8 @@ using enum Pattern;
 // The eight operations on A, whose "a," is optional: "add a,b" and "add b" alike.
 constexpr std::string_view kAccumulatorOperations[] = {"add", "adc", "sub", "sbc", "and", "xor", "or", "cp"};
 
+// Laid out by hand: grouped by kind, one line a family.
+// clang-format off
 constexpr Form kForms[] = {
     // no operands
     {"nop", 0x00}, {"stop", 0x10}, {"halt", 0x76}, {"di", 0xF3}, {"ei", 0xFB},
@@ -71,10 +73,11 @@ constexpr Form kForms[] = {
     {"ret", 0xC0, Condition},
     {"rst", 0xC7, Vector},
 };
+// clang-format on
 
 bool isFixedIndirect(std::string_view word) {
-    return isOneOf(word, {"(bc)", "(de)", "(hl)", "(hl+)", "(hli)", "(hl-)", "(hld)", "(c)", "($ff00+c)",
-                          "(0xff00+c)"});
+    return isOneOf(word,
+                   {"(bc)", "(de)", "(hl)", "(hl+)", "(hli)", "(hl-)", "(hld)", "(c)", "($ff00+c)", "(0xff00+c)"});
 }
 
 bool isStackPlus(const Operand& op) {

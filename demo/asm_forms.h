@@ -21,6 +21,7 @@ struct Operand {
 Operand classify(std::string_view text);
 
 // What an operand position of a form accepts.
+// clang-format off
 enum class Pattern : uint8_t {
     None,
     // fixed operands
@@ -41,6 +42,7 @@ enum class Pattern : uint8_t {
     AtHighPage,  // (n) or ($FF00+n) of ldh
     StackPlus,   // sp+e or sp-e
 };
+// clang-format on
 
 struct Form {
     std::string_view mnemonic;
@@ -54,7 +56,7 @@ struct Form {
 struct Instruction {
     const Form* form;
     uint8_t opcode;
-    std::vector<Operand> operands;   // "add a,b" keeps only b, as its form lists it
+    std::vector<Operand> operands;  // "add a,b" keeps only b, as its form lists it
 };
 
 // Finds the form of `mnemonic` (lower case) that `parts`, the operands as written,

@@ -55,8 +55,8 @@ int indexIn(std::string_view word, std::initializer_list<std::string_view> names
 }
 
 bool isReserved(std::string_view lowerName) {
-    return isOneOf(lowerName, {"a", "b", "c", "d", "e", "h", "l", "af", "bc", "de", "hl", "sp", "nz", "z", "nc",
-                               "hli", "hld"});
+    return isOneOf(lowerName,
+                   {"a", "b", "c", "d", "e", "h", "l", "af", "bc", "de", "hl", "sp", "nz", "z", "nc", "hli", "hld"});
 }
 
 std::string_view withoutComment(std::string_view line) {

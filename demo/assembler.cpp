@@ -65,7 +65,7 @@ private:
 
         const auto [word, operands] = firstWord(rest);
         const std::string keyword = lowered(word);
-        if (label.empty() && nameLength == word.size() && nameLength > 0) {   // name equ value
+        if (label.empty() && nameLength == word.size() && nameLength > 0) {  // name equ value
             const auto [second, value] = firstWord(operands);
             if (lowered(second) == "equ") return defineConstant(word, value);
         }
@@ -107,7 +107,7 @@ private:
     void defineConstant(std::string_view name, std::string_view text) {
         const std::string full = qualified(name);
         const Value value = evaluate(text);
-        if (pass_ == 1 && !value.known) {   // refers further down: settled in the second pass
+        if (pass_ == 1 && !value.known) {  // refers further down: settled in the second pass
             if (!declared_.insert(full).second) fail("'" + full + "' is already defined");
             return;
         }
@@ -229,14 +229,14 @@ private:
         }
         emit(opcode);
         for (std::size_t i = 0; i < operands.size(); ++i) operand(patterns[i], operands[i]);
-        if (form.opcode == 0x10) emit(0x00);   // STOP is two bytes long; the second is 0
+        if (form.opcode == 0x10) emit(0x00);  // STOP is two bytes long; the second is 0
     }
 
     void operand(Pattern pattern, const Operand& op) {
         switch (pattern) {
         case Byte: emit(valueIn<uint8_t>(op.text, kByte)); break;
         case Signed: emit(valueIn<uint8_t>(op.text, kSigned)); break;
-        case StackPlus: emit(valueIn<uint8_t>(op.text.substr(2), kSigned)); break;   // "sp" dropped, the sign kept
+        case StackPlus: emit(valueIn<uint8_t>(op.text.substr(2), kSigned)); break;  // "sp" dropped, the sign kept
         case Word: emitWord(valueIn<uint16_t>(op.text, kWord)); break;
         case AtWord: emitWord(valueIn<uint16_t>(op.inner, kAddress)); break;
         case AtHighPage: {
@@ -256,15 +256,15 @@ private:
             emit(static_cast<uint8_t>(distance));
             break;
         }
-        default: break;   // encoded in the opcode
+        default: break;  // encoded in the opcode
         }
     }
 
     uint16_t origin_;
     int pass_ = 1;
-    uint32_t here_ = 0;             // where the next byte goes; 0x10000 once the top is filled
-    uint32_t statementStart_ = 0;   // `$` in expressions
-    std::string scope_;             // the latest label without a leading '.'
+    uint32_t here_ = 0;            // where the next byte goes; 0x10000 once the top is filled
+    uint32_t statementStart_ = 0;  // `$` in expressions
+    std::string scope_;            // the latest label without a leading '.'
     Symbols symbols_;
     std::unordered_set<std::string> declared_;
     std::vector<uint8_t> image_;

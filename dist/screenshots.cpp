@@ -70,7 +70,9 @@ public:
     // Shows a window with `open`, lets it settle, then saves it as `name`.
     void add(const char* name, std::function<QWidget&()> open) { steps_.push_back({name, std::move(open)}); }
 
-    void start(int afterMs) { QTimer::singleShot(afterMs, Form1, [this] { next(); }); }
+    void start(int afterMs) {
+        QTimer::singleShot(afterMs, Form1, [this] { next(); });
+    }
     bool failed() const { return failed_; }
 
 private:

@@ -104,6 +104,8 @@ public:
 private:
     // Returns how many following bytes it used.
     std::size_t special(uint8_t byte, uint8_t next) {
+        // Laid out by hand: one line a key.
+        // clang-format off
         switch (byte) {
         case 0x80: addLine("CPU is Running..."); return 0;
         case 0x81: addLine(std::string("\xE9\x01\xFF", 3)); return 0;   // 8-bit bytes, as a ROM title may hold
@@ -151,6 +153,7 @@ private:
             return 0;
         }
         }
+        // clang-format on
     }
 
     void addLine(const std::string& line) {
@@ -231,8 +234,8 @@ private:
     TConsoleDlg& console_;
     CatchingApplication& app_;
     OnBroken onBroken_;
-    QStringList model_;         // the lines the log must hold
-    bool modelValid_ = true;    // false once the user edited the log by hand or lines were let go
+    QStringList model_;       // the lines the log must hold
+    bool modelValid_ = true;  // false once the user edited the log by hand or lines were let go
 };
 
 }  // namespace marlin::fuzzing

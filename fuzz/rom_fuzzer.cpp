@@ -16,7 +16,7 @@ constexpr uint64_t kPasses = 20000;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static auto machine = std::make_unique<marlin::Machine>();
-    *machine = marlin::Machine{};   // each input starts from the program's start state
+    *machine = marlin::Machine{};  // each input starts from the program's start state
     marlin::fuzzing::CheckingHost host;
     const auto run = marlin::fuzzing::runRomBytes(data, size, *machine, host, kPasses);
     // Only an empty file may be refused: the bytes come from a regular file.

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "os/file_io.h"
 #include "cart/session.h"
 #include "core/host.h"
 #include "core/machine.h"
 #include "core/palette.h"
+#include "os/file_io.h"
 
 namespace marlin::fuzzing {
 
@@ -50,7 +50,7 @@ private:
 
 struct RomRun {
     bool loaded = false;
-    std::string error;   // why the loader refused the bytes
+    std::string error;  // why the loader refused the bytes
     uint64_t passes = 0;
 };
 

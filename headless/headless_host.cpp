@@ -19,7 +19,7 @@ constexpr std::size_t kEchoBufferBytes = std::size_t{64} << 10;
 HeadlessHost::HeadlessHost(const HostSettings& settings, const volatile std::sig_atomic_t& stopFlag, int out,
                            std::FILE* err)
     : settings_(settings), stopFlag_(stopFlag), err_(err) {
-    if (settings_.keepConsole) console_.addBanner();   // as the desktop's console starts
+    if (settings_.keepConsole) console_.addBanner();  // as the desktop's console starts
     echo_.setGiveUp(settings_.giveUpWaiting);
     if (settings_.echoConsole && !echo_.openDescriptor(out, "standard output", echoError_)) echoFailed_ = true;
     echoToTerminal_ = echo_.isTerminal();
@@ -52,7 +52,7 @@ void HeadlessHost::consoleLine(const std::string& line) {
     if (settings_.echoConsole) echo(line);
     if (settings_.keepConsole) {
         console_.add(line);
-        if (console_.overBound()) console_.keepWithinBound([] { return std::string(); });   // nothing is on show
+        if (console_.overBound()) console_.keepWithinBound([] { return std::string(); });  // nothing is on show
     }
 }
 
@@ -71,7 +71,7 @@ void HeadlessHost::echoInto(TraceWriter& trace) {
 }
 
 void HeadlessHost::echo(std::string_view line) {
-    if (echoFailed_) return;   // the run is ending; what follows cannot be written either
+    if (echoFailed_) return;  // the run is ending; what follows cannot be written either
     if (echoToTerminal_) {
         escaped_.clear();
         appendForTerminal(escaped_, line);
@@ -99,14 +99,14 @@ bool HeadlessHost::finishEcho(std::string& error) {
 }
 
 void HeadlessHost::modalError(const std::string& text, const std::string& caption) {
-    flushEcho();   // the lines before the notice come first
+    flushEcho();  // the lines before the notice come first
     std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(err_);
 }
 
 void HeadlessHost::presentFrame(const uint8_t*, uint8_t bgp) {
     presented_ = true;
-    lastBgp_ = bgp;   // the shades stay in the machine until the next picture
+    lastBgp_ = bgp;  // the shades stay in the machine until the next picture
 }
 
 }  // namespace marlin::headless

@@ -22,8 +22,8 @@ namespace marlin::headless {
 
 struct HostSettings {
     bool vsync = false;
-    bool echoConsole = true;       // console lines to standard output as they are added
-    bool keepConsole = false;      // keep them for the console file, bounded as the desktop's console
+    bool echoConsole = true;   // console lines to standard output as they are added
+    bool keepConsole = false;  // keep them for the console file, bounded as the desktop's console
     // Asked while standard output has no room for the lines (a reader that stopped
     // reading); true gives up, which fails the echo and stops the run.
     std::function<bool()> giveUpWaiting;
@@ -83,15 +83,15 @@ private:
     const volatile std::sig_atomic_t& stopFlag_;
     std::FILE* err_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    OutputFile echo_;           // standard output, written through a copy of its descriptor
-    std::string echoBuffer_;    // lines for it not yet written
-    bool echoToTerminal_ = false;   // control bytes in the lines are then shown as text
-    std::string escaped_;           // a line as the terminal gets it
+    OutputFile echo_;              // standard output, written through a copy of its descriptor
+    std::string echoBuffer_;       // lines for it not yet written
+    bool echoToTerminal_ = false;  // control bytes in the lines are then shown as text
+    std::string escaped_;          // a line as the terminal gets it
     TraceWriter* echoTrace_ = nullptr;
     bool echoFailed_ = false;
-    std::string echoError_;     // why it failed
+    std::string echoError_;  // why it failed
     bool interrupted_ = false;
-    ConsoleLog console_;   // the desktop console's store, without a window to show it
+    ConsoleLog console_;  // the desktop console's store, without a window to show it
     bool presented_ = false;
     uint8_t lastBgp_ = 0;
 };

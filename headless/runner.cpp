@@ -17,8 +17,8 @@ namespace marlin::headless {
 namespace {
 
 struct Output {
-    const char* what;            // for messages
-    const std::string* path;     // empty when not asked for
+    const char* what;         // for messages
+    const std::string* path;  // empty when not asked for
     OutputFile file;
 };
 
@@ -30,13 +30,14 @@ bool openOutputs(std::vector<Output>& outputs, const std::string& romPath, std::
         const Output& output = outputs[i];
         if (output.path->empty()) continue;
         if (leadToSameFile(*output.path, romPath)) {
-            std::fprintf(err, "marlin-headless: %s\n", cannotWrite(output.what, *output.path, "it is the ROM file").c_str());
+            std::fprintf(err, "marlin-headless: %s\n",
+                         cannotWrite(output.what, *output.path, "it is the ROM file").c_str());
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
             if (!outputs[j].path->empty() && leadToSameFile(*outputs[j].path, *output.path)) {
-                std::fprintf(err, "marlin-headless: the %s and the %s would both be written to \"%s\"\n", outputs[j].what,
-                             output.what, output.path->c_str());
+                std::fprintf(err, "marlin-headless: the %s and the %s would both be written to \"%s\"\n",
+                             outputs[j].what, output.what, output.path->c_str());
                 return false;
             }
         }
@@ -84,7 +85,7 @@ bool writeConsole(Output& output, const HeadlessHost& host, std::FILE* err) {
 bool commitWhole(Output& output, const std::string& contents, std::FILE* err) {
     std::string reason;
     if (contents.empty()) {
-        reason = "it could not be encoded";   // every file has at least a banner, a brace or a PNG header
+        reason = "it could not be encoded";  // every file has at least a banner, a brace or a PNG header
     } else if (output.file.write(contents.data(), contents.size(), reason) && output.file.commit(reason)) {
         return true;
     }

@@ -12,9 +12,9 @@
 namespace marlin::headless {
 
 enum ExitStatus : int {
-    kExitStopped = 0,         // a limit or an interruption ended the run
-    kExitInvalidOpcode = 1,   // the ROM stopped itself at an opcode the CPU does not execute
-    kExitFailure = 2,         // bad command line, unreadable ROM or an output that could not be written
+    kExitStopped = 0,        // a limit or an interruption ended the run
+    kExitInvalidOpcode = 1,  // the ROM stopped itself at an opcode the CPU does not execute
+    kExitFailure = 2,        // bad command line, unreadable ROM or an output that could not be written
 };
 
 // Loads the ROM the way the desktop program loads one named on its command line,

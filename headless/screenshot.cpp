@@ -10,7 +10,7 @@
 namespace marlin::headless {
 
 std::string screenshotPng(const uint8_t* shades, uint8_t bgp) {
-    QImage image(kScreenWidth, kScreenHeight, QImage::Format_RGB32);   // 0xFFRRGGBB, as paintShades writes
+    QImage image(kScreenWidth, kScreenHeight, QImage::Format_RGB32);  // 0xFFRRGGBB, as paintShades writes
     for (int y = 0; y < kScreenHeight; ++y) {
         paintShades(shades + y * kScreenWidth, kScreenWidth, bgp, reinterpret_cast<uint32_t*>(image.scanLine(y)));
     }

@@ -9,7 +9,9 @@ namespace marlin::headless {
 std::string stateJson(const Machine& m, uint64_t instructions, uint64_t frames) {
     const auto* memory = reinterpret_cast<const char*>(m.memory.data());
     QByteArray shade(static_cast<qsizetype>(m.shades.size()), '0');
-    for (std::size_t i = 0; i < m.shades.size(); ++i) shade[static_cast<qsizetype>(i)] = static_cast<char>('0' + (m.shades[i] & 3));
+    for (std::size_t i = 0; i < m.shades.size(); ++i) {
+        shade[static_cast<qsizetype>(i)] = static_cast<char>('0' + (m.shades[i] & 3));
+    }
 
     const QJsonObject state{
         {"a", m.A},

@@ -14,10 +14,12 @@ constexpr char kTemplate[] = "A:.. F:.. B:.. C:.. D:.. E:.. H:.. L:.. SP:.... PC
 static_assert(sizeof kTemplate - 1 == kTraceLineLength);
 
 // Where each field's digits go in the template.
+// clang-format off
 enum Offset : std::size_t {
     kA = 2, kF = 7, kB = 12, kC = 17, kD = 22, kE = 27, kH = 32, kL = 37,
     kSP = 43, kPC = 51, kMem0 = 62, kMem1 = 65, kMem2 = 68, kMem3 = 71,
 };
+// clang-format on
 static_assert(kTemplate[kA - 1] == ':' && kTemplate[kL - 1] == ':' && kTemplate[kSP - 1] == ':' &&
               kTemplate[kPC - 1] == ':' && kTemplate[kMem0 - 1] == ':' && kTemplate[kMem3 - 1] == ',');
 

@@ -14,7 +14,7 @@
 
 namespace marlin::headless {
 
-constexpr std::size_t kTraceLineLength = 74;   // newline included
+constexpr std::size_t kTraceLineLength = 74;  // newline included
 
 // Formats the line for the instruction at PC into `out` (kTraceLineLength bytes).
 // PCMEM is the four bytes from PC, the address wrapping past 0xFFFF.
@@ -44,7 +44,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
-    std::string error_;   // why the first failed write failed
+    std::string error_;  // why the first failed write failed
 };
 
 }  // namespace marlin::headless

@@ -25,7 +25,7 @@ int writeAll(int descriptor, const void* data, std::size_t size) {
             if (errno == EINTR) continue;
             return errno;
         }
-        if (count == 0) return EIO;   // nothing taken and no reason given: asking again would spin
+        if (count == 0) return EIO;  // nothing taken and no reason given: asking again would spin
         bytes += count;
         size -= static_cast<std::size_t>(count);
     }

@@ -45,7 +45,7 @@ int rememberUnfinished(const std::string& path) {
     for (int slot = 0; slot < kUnfinishedSlots; ++slot) {
         if (unfinished[slot].used) continue;
         std::memcpy(unfinished[slot].path, path.c_str(), path.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);   // the name is whole before a handler may read it
+        std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before a handler may read it
         unfinished[slot].used = 1;
         return slot;
     }
@@ -76,10 +76,10 @@ private:
 // ---- Where a name leads -------------------------------------------------------------
 
 struct Destination {
-    std::string path;   // the name, or where its links lead
+    std::string path;  // the name, or where its links lead
     bool exists = false;
     struct stat info {};
-    int error = 0;      // why it could not be followed, if it could not
+    int error = 0;  // why it could not be followed, if it could not
 };
 
 // Follows symbolic links by hand, relative to where each link lies, so that no path
@@ -123,7 +123,7 @@ bool isFileOf(const struct stat& file, int descriptor) {
 // Hidden, beside the file it replaces, so that the rename stays within one file
 // system; the name is cut so that the temporary's fits wherever the file's does.
 std::string temporaryName(const std::string& folder, const std::string& name) {
-    constexpr std::size_t kDecoration = 8;   // the leading dot and ".XXXXXX"
+    constexpr std::size_t kDecoration = 8;  // the leading dot and ".XXXXXX"
     const std::size_t kept = std::min(name.size(), std::size_t{NAME_MAX} - kDecoration);
     return (folder == "/" ? "" : folder) + "/." + name.substr(0, kept) + ".XXXXXX";
 }
@@ -135,8 +135,7 @@ mode_t newFilePermissions() {
     return 0666 & ~mask;
 }
 
-std::string describe(OutputFile::Failure failure, int code, const std::string& path,
-                     milliseconds stallLimit) {
+std::string describe(OutputFile::Failure failure, int code, const std::string& path, milliseconds stallLimit) {
     using Failure = OutputFile::Failure;
     const std::string folder = folderOf(path);
     switch (failure) {
@@ -163,7 +162,8 @@ void removeUnfinishedOutputs() {
 
 bool leadToSameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    struct stat first {}, second {};
+    struct stat first {};
+    struct stat second {};
     const bool firstThere = ::stat(a.c_str(), &first) == 0;
     const bool secondThere = ::stat(b.c_str(), &second) == 0;
     if (firstThere || secondThere) return firstThere && secondThere && sameFile(first, second);
@@ -189,7 +189,9 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     failureCode_ = 0;
     struct stat info {};
     const bool reachable = ::stat(path.c_str(), &info) == 0;
-    if (fileNameOf(path).empty() || (reachable && S_ISDIR(info.st_mode))) return fail(Failure::NamesADirectory, EISDIR, error);
+    if (fileNameOf(path).empty() || (reachable && S_ISDIR(info.st_mode))) {
+        return fail(Failure::NamesADirectory, EISDIR, error);
+    }
     if (reachable) {
         // The file our own output already goes to: written after what is there, not over it.
         for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
@@ -207,7 +209,8 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     return openTemporary(destination.path, destination.exists, destination.info, error);
 }
 
-bool OutputFile::openTemporary(const std::string& destination, bool exists, const struct stat& old, std::string& error) {
+bool OutputFile::openTemporary(const std::string& destination, bool exists, const struct stat& old,
+                               std::string& error) {
     const std::string folder = folderOf(destination);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
@@ -230,7 +233,8 @@ bool OutputFile::openTemporary(const std::string& destination, bool exists, cons
         if (descriptor >= 0) unfinishedSlot_ = rememberUnfinished(name);
     }
     if (descriptor < 0) {
-        return fail(makeError == EACCES || makeError == EROFS ? Failure::FolderNotWritable : Failure::System, makeError, error);
+        return fail(makeError == EACCES || makeError == EROFS ? Failure::FolderNotWritable : Failure::System, makeError,
+                    error);
     }
     descriptor_ = descriptor;
     temporary_ = name;
@@ -296,7 +300,7 @@ bool OutputFile::write(const void* data, std::size_t size, std::string& error) {
             if (stream_) lastProgress = Clock::now();
             continue;
         }
-        if (written == 0) return fail(Failure::System, EIO, error);   // nothing taken and no reason given
+        if (written == 0) return fail(Failure::System, EIO, error);  // nothing taken and no reason given
         if (errno == EINTR) {
             if (giveUp_ && giveUp_()) return fail(Failure::GaveUp, EINTR, error);
             continue;
@@ -317,10 +321,13 @@ bool OutputFile::waitForRoom(Clock::time_point lastProgress, std::string& error)
             if (waited >= stallLimit_) return fail(Failure::Stalled, ETIMEDOUT, error);
             timeout = static_cast<int>((stallLimit_ - waited).count());
         }
-        if (giveUp_) timeout = timeout < 0 ? static_cast<int>(kGiveUpCheck.count()) : std::min(timeout, static_cast<int>(kGiveUpCheck.count()));
+        if (giveUp_) {
+            timeout = timeout < 0 ? static_cast<int>(kGiveUpCheck.count())
+                                  : std::min(timeout, static_cast<int>(kGiveUpCheck.count()));
+        }
         pollfd ready{descriptor_, POLLOUT, 0};
         const int count = ::poll(&ready, 1, timeout);
-        if (count > 0) return true;   // room, or an error that the write will tell
+        if (count > 0) return true;  // room, or an error that the write will tell
         if (count < 0 && errno != EINTR) return fail(Failure::System, errno, error);
     }
 }

@@ -33,18 +33,18 @@ public:
     // Why the latest open, write or commit failed, for callers that word it themselves.
     enum class Failure {
         None,
-        System,                // failureCode() says why
-        NamesADirectory,       // the name is a folder's, or ends in '/'
-        FolderMissing,         // the folder it would go in does not exist
-        FolderNotADirectory,   // what would be its folder is not one
-        FolderNotWritable,     // no file may be made in its folder
-        NoReader,              // a FIFO that nothing reads from
-        Stalled,               // a stream that took nothing for the stall limit
-        GaveUp,                // the caller gave up waiting on a stream
+        System,               // failureCode() says why
+        NamesADirectory,      // the name is a folder's, or ends in '/'
+        FolderMissing,        // the folder it would go in does not exist
+        FolderNotADirectory,  // what would be its folder is not one
+        FolderNotWritable,    // no file may be made in its folder
+        NoReader,             // a FIFO that nothing reads from
+        Stalled,              // a stream that took nothing for the stall limit
+        GaveUp,               // the caller gave up waiting on a stream
     };
 
     OutputFile() = default;
-    ~OutputFile();   // an output never committed leaves nothing behind
+    ~OutputFile();  // an output never committed leaves nothing behind
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -82,7 +82,7 @@ public:
     void discard();
 
     Failure failure() const { return failure_; }
-    int failureCode() const { return failureCode_; }   // the errno behind the failure, or 0
+    int failureCode() const { return failureCode_; }  // the errno behind the failure, or 0
 
 private:
     bool openStream(const std::string& path, bool fifo, std::string& error);
@@ -91,12 +91,12 @@ private:
     bool fail(Failure failure, int code, std::string& error);
 
     std::string path_;
-    std::string temporary_;   // empty when writing in place
+    std::string temporary_;  // empty when writing in place
     int unfinishedSlot_ = -1;
     int descriptor_ = -1;
     int shared_ = -1;
     bool stream_ = false;
-    bool waitBeforeWriting_ = false;   // a blocking pipe or terminal shared with others
+    bool waitBeforeWriting_ = false;  // a blocking pipe or terminal shared with others
     std::chrono::milliseconds stallLimit_{0};
     std::function<bool()> giveUp_;
     std::optional<SigpipeHold> sigpipeHold_;

@@ -10,8 +10,8 @@ namespace {
 
 // Per thread, as the signal mask is.
 thread_local int holds = 0;
-thread_local bool wasBlocked = false;   // before the first hold
-thread_local bool wasPending = false;   // before the first hold: then it belongs to someone else
+thread_local bool wasBlocked = false;  // before the first hold
+thread_local bool wasPending = false;  // before the first hold: then it belongs to someone else
 
 sigset_t sigpipeOnly() {
     sigset_t set;

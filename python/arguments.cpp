@@ -9,7 +9,9 @@ namespace {
 std::string typeName(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")); }
 
 void requireInt(py::handle value, const char* what, const char* expected) {
-    if (!PyLong_Check(value.ptr())) throw py::type_error(std::string(what) + " must be " + expected + ", not " + typeName(value));
+    if (!PyLong_Check(value.ptr())) {
+        throw py::type_error(std::string(what) + " must be " + expected + ", not " + typeName(value));
+    }
 }
 
 [[noreturn]] void outOfRange(py::handle value, const char* what, const std::string& range) {
@@ -29,7 +31,7 @@ FileName fileNameArgument(py::handle value, const char* what) {
     name.shown = os.attr("fspath")(value);
     name.bytes = py::bytes(os.attr("fsencode")(name.shown));
     if (name.bytes.find('\0') != std::string::npos) throw py::value_error(std::string(what) + ": embedded null byte");
-    if (name.bytes.empty()) raiseFileError(ENOENT, "", name.shown);   // as open("") says
+    if (name.bytes.empty()) raiseFileError(ENOENT, "", name.shown);  // as open("") says
     return name;
 }
 

@@ -14,8 +14,8 @@ namespace marlin::python {
 namespace py = pybind11;
 
 struct FileName {
-    std::string bytes;   // as the system takes it (os.fsencode), so that any name survives
-    py::object shown;    // as the script gave it (os.fspath), for error messages
+    std::string bytes;  // as the system takes it (os.fsencode), so that any name survives
+    py::object shown;   // as the script gave it (os.fspath), for error messages
 };
 
 // A str, bytes or os.PathLike file name; `what` names the argument in messages.

@@ -122,7 +122,8 @@ routine, so it reaches the ROM area too (until the next load or reset), does not
 mirror work RAM into its echo, and is not seen as a store to DIV. Do not write
 through it while the machine runs in another thread.)";
 
-constexpr const char* kShades = R"(The colour numbers (0-3) of the last picture as a read-only buffer shaped (144, 160), without a copy.
+constexpr const char* kShades =
+    R"(The colour numbers (0-3) of the last picture as a read-only buffer shaped (144, 160), without a copy.
 
 They change as the machine draws; BGP maps them to the four greys (see screen()).)";
 

@@ -66,14 +66,12 @@ private:
 py::object stopObject(StopReason reason) {
     switch (reason) {
     case StopReason::PassLimit:
-    case StopReason::FrameLimit:
-        return py::reinterpret_borrow<py::object>(stopObjects[static_cast<int>(Stop::Limit)]);
+    case StopReason::FrameLimit: return py::reinterpret_borrow<py::object>(stopObjects[static_cast<int>(Stop::Limit)]);
     case StopReason::InvalidOpcode:
         return py::reinterpret_borrow<py::object>(stopObjects[static_cast<int>(Stop::InvalidOpcode)]);
     case StopReason::Interrupted:
         return py::reinterpret_borrow<py::object>(stopObjects[static_cast<int>(Stop::Interrupted)]);
-    case StopReason::Stopped:
-        break;
+    case StopReason::Stopped: break;
     }
     // Only Session::stop() clears the running flag without an invalid opcode, and nothing here calls it.
     throw std::runtime_error("the machine was stopped");
@@ -151,7 +149,7 @@ py::object run(MachineCore& core, py::handle instructions, py::handle frames, bo
         if (core.interruptRequested.load(std::memory_order_relaxed)) return false;
         if (!watchSignals) return true;
         const py::gil_scoped_acquire locked;
-        signalled = PyErr_CheckSignals() != 0;   // the handler's exception stays set until raised below
+        signalled = PyErr_CheckSignals() != 0;  // the handler's exception stays set until raised below
         return !signalled;
     };
 
@@ -265,10 +263,15 @@ struct WordRegister {
 };
 
 const WordRegister kWordRegisters[] = {
-    {"sp", [](const Machine& m) { return m.SP; }, [](Machine& m, uint16_t v) { m.SP = v; }, "The stack pointer (0-65535)."},
+    {"sp", [](const Machine& m) { return m.SP; }, [](Machine& m, uint16_t v) { m.SP = v; },
+     "The stack pointer (0-65535)."},
     {"pc", [](const Machine& m) { return m.PC; }, [](Machine& m, uint16_t v) { m.PC = v; },
      "The program counter (0-65535): the address of the next instruction."},
-    {"af", AF, [](Machine& m, uint16_t v) { m.A = static_cast<uint8_t>(v >> 8); m.F = static_cast<uint8_t>(v); },
+    {"af", AF,
+     [](Machine& m, uint16_t v) {
+         m.A = static_cast<uint8_t>(v >> 8);
+         m.F = static_cast<uint8_t>(v);
+     },
      "A and F as one 16-bit value (0-65535), made from and written to the two."},
     {"bc", BC, setBC, "B and C as one 16-bit value (0-65535), made from and written to the two."},
     {"de", DE, setDE, "D and E as one 16-bit value (0-65535), made from and written to the two."},
@@ -279,7 +282,9 @@ const WordRegister kWordRegisters[] = {
 
 void bindMachine(py::module_& module) {
     py::enum_<Stop> stop(module, "Stop", doc::kStop);
-    stop.value("LIMIT", Stop::Limit).value("INVALID_OPCODE", Stop::InvalidOpcode).value("INTERRUPTED", Stop::Interrupted);
+    stop.value("LIMIT", Stop::Limit)
+        .value("INVALID_OPCODE", Stop::InvalidOpcode)
+        .value("INTERRUPTED", Stop::Interrupted);
     // Held for the life of the process, as the class holds them.
     stopObjects[static_cast<int>(Stop::Limit)] = py::object(stop.attr("LIMIT")).release();
     stopObjects[static_cast<int>(Stop::InvalidOpcode)] = py::object(stop.attr("INVALID_OPCODE")).release();
@@ -297,7 +302,13 @@ void bindMachine(py::module_& module) {
     py::class_<MachineCore, CorePtr> machine(module, "Machine", doc::kMachine);
     machine.def(py::init([] { return std::make_shared<MachineCore>(); }), doc::kInit)
         .def("load", &load, py::arg("rom"), doc::kLoad)
-        .def("reset", [](MachineCore& core) { requireLoaded(core); core.session.reset(); }, doc::kReset)
+        .def(
+            "reset",
+            [](MachineCore& core) {
+                requireLoaded(core);
+                core.session.reset();
+            },
+            doc::kReset)
         .def("run", &run, py::arg("instructions") = py::none(), py::kw_only(), py::arg("frames") = py::none(),
              py::arg("vsync") = false, py::arg("trace") = py::none(), doc::kRun)
         .def("step", &step, doc::kStep)
@@ -307,7 +318,8 @@ void bindMachine(py::module_& module) {
         .def("save_png", &savePng, py::arg("path"), doc::kSavePng)
         .def_property_readonly("console", &console, doc::kConsole)
         .def_property_readonly(
-            "memory", [](const CorePtr& core) { return bytesOf(core, core->machine.memory.data(), {kMemorySize}, false); },
+            "memory",
+            [](const CorePtr& core) { return bytesOf(core, core->machine.memory.data(), {kMemorySize}, false); },
             doc::kMemory)
         .def_property_readonly(
             "shades",
@@ -316,16 +328,28 @@ void bindMachine(py::module_& module) {
             },
             doc::kShades)
         .def_property_readonly(
-            "instructions", [](const MachineCore& core) { requireIdle(core); return core.session.passes(); },
+            "instructions",
+            [](const MachineCore& core) {
+                requireIdle(core);
+                return core.session.passes();
+            },
             doc::kInstructions)
         .def_property_readonly(
-            "frames", [](const MachineCore& core) { requireIdle(core); return core.session.frames(); }, doc::kFrames)
+            "frames",
+            [](const MachineCore& core) {
+                requireIdle(core);
+                return core.session.frames();
+            },
+            doc::kFrames)
         .def("__repr__", &describe);
 
     for (const ByteRegister& r : kByteRegisters) {
         machine.def_property(
             r.name,
-            [field = r.field](const MachineCore& core) { requireIdle(core); return core.machine.*field; },
+            [field = r.field](const MachineCore& core) {
+                requireIdle(core);
+                return core.machine.*field;
+            },
             [r](MachineCore& core, py::handle value) {
                 requireIdle(core);
                 core.machine.*r.field = static_cast<uint8_t>(registerArgument(value, r.name, r.max));
@@ -335,7 +359,10 @@ void bindMachine(py::module_& module) {
     for (const WordRegister& r : kWordRegisters) {
         machine.def_property(
             r.name,
-            [get = r.get](const MachineCore& core) { requireIdle(core); return get(core.machine); },
+            [get = r.get](const MachineCore& core) {
+                requireIdle(core);
+                return get(core.machine);
+            },
             [r](MachineCore& core, py::handle value) {
                 requireIdle(core);
                 r.set(core.machine, static_cast<uint16_t>(registerArgument(value, r.name, 0xFFFF)));

@@ -17,7 +17,8 @@ std::vector<uint8_t> MachineCore::rgbPicture() const {
     std::vector<uint8_t> rgb;
     rgb.reserve(pixels.size() * 3);
     for (const uint32_t pixel : pixels) {
-        rgb.insert(rgb.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel)});
+        rgb.insert(rgb.end(),
+                   {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel)});
     }
     return rgb;
 }

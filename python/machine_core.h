@@ -22,9 +22,9 @@ struct MachineCore {
     Machine machine;
     ScriptHost host;
     Session session{machine, host};
-    bool loaded = false;   // a ROM has been loaded: run, step and reset need one
-    bool busy = false;     // a run is in progress (in another thread, or below a signal handler)
-    std::atomic<bool> interruptRequested{false};   // by another thread, for the run in progress
+    bool loaded = false;                          // a ROM has been loaded: run, step and reset need one
+    bool busy = false;                            // a run is in progress (in another thread, or below a signal handler)
+    std::atomic<bool> interruptRequested{false};  // by another thread, for the run in progress
 
     // The BGP byte the last picture was drawn with, as marlin-headless's screenshot takes it.
     uint8_t pictureBgp() const;

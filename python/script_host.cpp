@@ -6,7 +6,7 @@
 namespace marlin::python {
 
 ScriptHost::ScriptHost() {
-    console_.addBanner();   // as the desktop program's console starts
+    console_.addBanner();  // as the desktop program's console starts
 }
 
 // Sleeps to the millisecond boundary at which the clock reads `deadlineMs`, so
@@ -30,7 +30,7 @@ void ScriptHost::consoleLine(const std::string& line) {
 
 void ScriptHost::presentFrame(const uint8_t*, uint8_t bgp) {
     presented_ = true;
-    lastBgp_ = bgp;   // the shades stay in the machine until the next picture
+    lastBgp_ = bgp;  // the shades stay in the machine until the next picture
 }
 
 std::string ScriptHost::consoleText() const {

@@ -41,7 +41,7 @@ RunResult runInSlices(Session& session, const RunOptions& options, const std::fu
         total.reason = result.reason;
         if (result.reason != StopReason::PassLimit || lastSlice) return total;
         if (options.frameLimit && total.frames >= options.frameLimit) {
-            total.reason = StopReason::FrameLimit;   // the slice's last pass drew the last picture
+            total.reason = StopReason::FrameLimit;  // the slice's last pass drew the last picture
             return total;
         }
 

@@ -71,7 +71,8 @@ void TAboutBox::URLClick() { QDesktopServices::openUrl(webPage()); }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == URL && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && URL->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        URL->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         URLClick();
         return true;
     }

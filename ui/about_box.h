@@ -14,7 +14,7 @@ public:
 
     QLabel* Name;
     QLabel* Version;
-    QLabel* StaticText3;   // the notice line
+    QLabel* StaticText3;  // the notice line
     QLabel* URL;
 
     // Opens the web page with the desktop's default program; whether that worked is not reported.

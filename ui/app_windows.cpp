@@ -12,7 +12,7 @@
 
 void createWindows() {
     Form1 = new TForm1;
-    AboutBox = new TAboutBox(Form1);   // owned by the main window so that it centres over it
+    AboutBox = new TAboutBox(Form1);  // owned by the main window so that it centres over it
     ConsoleDlg = new TConsoleDlg;
     RegisterDlg = new TRegisterDlg(marlin::machine);
     DisasmDlg = new TDisasmDlg;

@@ -12,6 +12,8 @@ struct Label {
 };
 
 // Column by column, each from top to bottom: timer and interrupts, sound, sound, LCD, IE.
+// Laid out by hand, as the window is.
+// clang-format off
 constexpr Label kLabels[] = {
     {"P1", 16, 24},     {"SB", 16, 48},     {"SC", 16, 72},     {"DIV", 16, 96},    {"TIMA", 16, 120},
     {"TMA", 16, 144},   {"TAC", 16, 168},   {"IF", 16, 192},
@@ -25,6 +27,7 @@ constexpr Label kLabels[] = {
     {"WY", 312, 256},   {"WX", 312, 280},
     {"IE", 392, 24},
 };
+// clang-format on
 static_assert(std::size(kLabels) == 42);
 
 }  // namespace

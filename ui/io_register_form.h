@@ -11,7 +11,7 @@ class TForm2 : public QWidget {
 public:
     explicit TForm2(QWidget* parent = nullptr);
 
-    QList<QLabel*> staticTexts;   // StaticText1 to StaticText42
+    QList<QLabel*> staticTexts;  // StaticText1 to StaticText42
 };
 
 extern TForm2* Form2;

@@ -26,7 +26,7 @@ void TLcdView::present(const uint8_t* shades, uint8_t bgp) {
     bgp_ = bgp;
     hasFrame_ = true;
     pictureStale_ = true;
-    if (repaintTimer_.isActive()) return;   // the latest frame is painted when it fires
+    if (repaintTimer_.isActive()) return;  // the latest frame is painted when it fires
     const qint64 since = sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : kRepaintIntervalMs;
     if (since >= kRepaintIntervalMs) {
         update();

@@ -38,5 +38,5 @@ private:
     bool pictureStale_ = false;
     QElapsedTimer sinceLastPaint_;
     QTimer repaintTimer_;
-    QImage picture_;   // retained, so that a repaint shows the last frame
+    QImage picture_;  // retained, so that a repaint shows the last frame
 };

@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "app_windows.h"
 #include "application.h"
 #include "main_window.h"
-#include "app_windows.h"
 #include "os/standard_streams.h"
 
 int main(int argc, char** argv) {
     // Before Qt opens anything: a file or socket could otherwise take the place of a
     // closed standard stream and receive the warnings meant for it.
     if (!marlin::openClosedStandardStreams()) return 1;
-    marlin::ignoreWriteSignals();   // save then reports a full FIFO's reader leaving, or ulimit -f
+    marlin::ignoreWriteSignals();  // save then reports a full FIFO's reader leaving, or ulimit -f
     prepareDisplayEnvironment();
     TApplication app(argc, argv);
     try {

@@ -1,15 +1,15 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -70,7 +70,7 @@ QString TForm1::runOpenDialog(const QString& folder) {
     OpenROM1 = dialog;
     const bool accepted = dialog->exec() == QDialog::Accepted;
     OpenROM1 = nullptr;
-    if (!dialog) return QString();   // the program is ending and took its windows along
+    if (!dialog) return QString();  // the program is ending and took its windows along
     const QStringList chosen = dialog->selectedFiles();
     delete dialog;
     return accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();

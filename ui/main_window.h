@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "cart/session.h"
 #include "lcd_view.h"
 #include "native_window_watch.h"
 #include "qt_host.h"
-#include "cart/session.h"
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -51,7 +51,7 @@ public:
     QMenu* Help1;
     QAction* About1;
     TLcdView* LCD;
-    QFileDialog* OpenROM1 = nullptr;   // the open dialog, while it is open
+    QFileDialog* OpenROM1 = nullptr;  // the open dialog, while it is open
 
     void Open1Click();
     void ResetClick();

@@ -55,7 +55,8 @@ void QtHost::waitForMessages(uint32_t deadlineMs) {
         return;
     }
     if (wakeFd_ >= 0) {
-        const auto sinceBoot = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+        const auto sinceBoot =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
         itimerspec at{};
         at.it_value.tv_sec = static_cast<time_t>(sinceBoot / 1000000000);
         at.it_value.tv_nsec = static_cast<long>(sinceBoot % 1000000000);
@@ -86,9 +87,7 @@ bool QtHost::optionChecked(marlin::Option option) {
 
 // Counted from the program's start, not the machine's: the run loop's deadlines wrap
 // safely, but a count that starts near 0 leaves 49 days before they need to.
-uint32_t QtHost::clockMs() {
-    return static_cast<uint32_t>(duration_cast<milliseconds>(Clock::now() - start_).count());
-}
+uint32_t QtHost::clockMs() { return static_cast<uint32_t>(duration_cast<milliseconds>(Clock::now() - start_).count()); }
 
 void QtHost::consoleLine(const std::string& line) {
     if (ConsoleDlg) ConsoleDlg->addLine(line);
