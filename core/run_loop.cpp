@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cpu.h"
+#include "line_budget.h"
 #include "renderer.h"
 
 namespace marlin {
@@ -10,12 +11,6 @@ namespace {
 
 constexpr uint32_t kFpsWindowMs = 1000;
 constexpr uint32_t kPumpIntervalMs = 1;
-
-// The line budget's two reloads add a fractional cycle count in floating point
-// and truncate toward zero; the budget is never positive when they happen.
-inline int32_t truncatedSum(int32_t budget, double cycles) { return static_cast<int32_t>(budget + cycles); }
-constexpr double kCyclesPerLine = 1.714453125;
-constexpr double kCyclesAfterWindow = 274.3125;
 
 // True once the clock has passed `deadline`, across the clock's wrap to 0 too.
 inline bool after(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) > 0; }
@@ -121,7 +116,7 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
             } else {
                 if (m.IME && memory[kLY] == 144) memory[kIF] |= kIfVBlank;
                 if (t.lineBudget <= 0) {
-                    t.lineBudget = truncatedSum(t.lineBudget, kCyclesPerLine);
+                    t.lineBudget = budgetAfterLine(t.lineBudget);
                     ++memory[kLY];
                 }
             }
@@ -173,7 +168,7 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
         if (t.pacingBudget <= 0) {
             ++t.windowsSincePicture;
             // LY pauses for about 274 cycles after each window, less the overshoot.
-            t.lineBudget = truncatedSum(t.pacingBudget, kCyclesAfterWindow);
+            t.lineBudget = budgetAfterWindow(t.pacingBudget);
             t.pacingBudget += kPacingWindowCycles;
             endPacingWindow(host, t);
             requests.takeFrom(host);
