@@ -1,10 +1,12 @@
 #include "run_loop.h"
 
+#include <limits>
 #include <string>
 
-#include "cpu.h"
+#include "cpu_execute.h"
 #include "line_budget.h"
 #include "renderer.h"
+#include "working_registers.h"
 
 namespace marlin {
 namespace {
@@ -34,7 +36,7 @@ RunTiming enter(Machine& m, Host& host) {
 
 // The end of a pacing window: let the host run, and with Vsync on hold emulation
 // until the window's wall-clock time is up, blocking rather than spinning.
-void endPacingWindow(Host& host, RunTiming& t) {
+inline void endPacingWindow(Host& host, RunTiming& t) {
     host.pumpMessages();
     for (;;) {
         t.now = host.clockMs();
@@ -50,10 +52,11 @@ void endPacingWindow(Host& host, RunTiming& t) {
 struct Requests {
     unsigned restarts = 0;
     bool interrupt = false;
+    bool any = false;   // either of the above, tested on every pass
 
-    bool any() const { return restarts > 0 || interrupt; }
     void takeFrom(Host& host) {
         for (HostRequest request; (request = host.takeRequest()) != HostRequest::None;) {
+            any = true;
             if (request == HostRequest::Interrupt) {
                 interrupt = true;   // the run ends here; asking on could hear it again and again
                 return;
@@ -63,34 +66,45 @@ struct Requests {
     }
 };
 
-}  // namespace
-
-RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
-    RunTiming fresh;
-    return runLoop(m, host, fresh, options);
+[[gnu::cold, gnu::noinline]] void showFrameRate(Host& host, uint16_t pictures) {
+    if (host.optionChecked(Option::Fps)) host.setMainCaption("Kestrel -" + std::to_string(pictures));
 }
 
-RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+
+// The loop, once with an observer and once without, so that a run without one
+// does not test for it on every pass. The registers live in `r`, the timing in
+// `t`; both are locals that only the loop sees, and the host sees the machine
+// through interpreter::callHost, which puts the registers back around each call.
+template <bool kObserved>
+RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
+    using interpreter::callHost;
     uint8_t* const memory = m.memory.data();
     RunTiming t = timing.entered ? timing : enter(m, host);
+    WorkingRegisters r(m);
     RunResult result;
+    uint64_t passes = 0, frames = 0;
     Requests requests;
     bool invalidOpcode = false;
+    const uint64_t passLimit = options.passLimit ? options.passLimit : kNoLimit;
+    const uint64_t frameLimit = options.frameLimit ? options.frameLimit : kNoLimit;
+    uint64_t lastPass = passLimit;   // the pass after which a limit ends the run; a frame limit may move it closer
 
     for (;;) {
-        if (!m.running) {
+        if (!r.running) {
             result.reason = invalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped;
             break;
         }
-        if (requests.any()) {
+        if (requests.any) {
             if (requests.interrupt) {
                 result.reason = StopReason::Interrupted;
                 break;
             }
-            for (; requests.restarts > 0; --requests.restarts) t = enter(m, host);
+            for (; requests.restarts > 0; --requests.restarts) callHost(r, [&] { t = enter(m, host); });
+            requests.any = false;
         }
-        ++result.passes;
-        const int32_t cycles = m.instructionCycles;   // of the instruction the previous pass executed
+        ++passes;
+        const int32_t cycles = r.instructionCycles;   // of the instruction the previous pass executed
 
         // Frame rate, once a second.
         const bool clockRead = --t.clockCountdown == 0;
@@ -99,9 +113,7 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
             t.now = host.clockMs();
             if (after(t.now, t.fpsDeadline)) {
                 t.fpsDeadline = t.now + kFpsWindowMs;
-                if (host.optionChecked(Option::Fps)) {
-                    host.setMainCaption("Kestrel -" + std::to_string(t.picturesThisSecond));
-                }
+                callHost(r, [&host, pictures = t.picturesThisSecond] { showFrameRate(host, pictures); });
                 t.picturesThisSecond = 0;
             }
         }
@@ -114,7 +126,7 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
                 memory[kLY] = 0;
                 memory[kIF] &= ~kIfVBlank;
             } else {
-                if (m.IME && memory[kLY] == 144) memory[kIF] |= kIfVBlank;
+                if (r.IME && memory[kLY] == 144) memory[kIF] |= kIfVBlank;
                 if (t.lineBudget <= 0) {
                     t.lineBudget = budgetAfterLine(t.lineBudget);
                     ++memory[kLY];
@@ -130,23 +142,23 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
         }
 
         // DIV: any CPU store to it restarts the divider.
-        if (m.lastWriteAddress == kDIV) {
-            m.dividerCount = 0;
-            m.lastWriteAddress = 0;
+        if (r.lastWriteAddress == kDIV) {
+            r.dividerCount = 0;
+            r.lastWriteAddress = 0;
         }
-        m.dividerCount = static_cast<uint16_t>(m.dividerCount + cycles);
-        memory[kDIV] = static_cast<uint8_t>(m.dividerCount >> 4);
+        r.dividerCount = static_cast<uint16_t>(r.dividerCount + cycles);
+        memory[kDIV] = static_cast<uint8_t>(r.dividerCount >> 4);
 
         // The timer: TAC picks the period only when enabled with bit 0 set; the count
         // runs whatever TAC holds, and TIMA advances only when it meets the period exactly.
         const uint8_t tac = memory[kTAC];
-        if ((tac & kTacSelects) == kTacSelects) m.timerPeriod = tac & kTacShortPeriod ? 0x1000 : 0x10000;
+        if ((tac & kTacSelects) == kTacSelects) r.timerPeriod = tac & kTacShortPeriod ? 0x1000 : 0x10000;
         t.timerCount += static_cast<uint32_t>(cycles);
-        if (t.timerCount == m.timerPeriod) {
+        if (t.timerCount == r.timerPeriod) {
             ++memory[kTIMA];
             t.timerCount = 0;
             // With interrupts enabled, an overflow to 0 raises the timer request and any other tick withdraws it.
-            if (m.IME) {
+            if (r.IME) {
                 if (memory[kTIMA] == 0) {
                     memory[kIF] |= kIfTimer;
                 } else {
@@ -158,47 +170,66 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
         if (t.windowsSincePicture >= kPacingWindowsPerPicture) {
             t.windowsSincePicture = 0;
             renderBackground(m);
-            host.presentFrame(m.shades.data(), memory[kBGP]);
+            callHost(r, [&] { host.presentFrame(m.shades.data(), memory[kBGP]); });
             ++t.picturesThisSecond;
-            ++result.frames;
+            if (++frames >= frameLimit && passes < lastPass) lastPass = passes;
         }
 
         t.pacingBudget -= cycles;
-        m.instructionCycles = 0;
+        r.instructionCycles = 0;
         if (t.pacingBudget <= 0) {
             ++t.windowsSincePicture;
             // LY pauses for about 274 cycles after each window, less the overshoot.
             t.lineBudget = budgetAfterWindow(t.pacingBudget);
             t.pacingBudget += kPacingWindowCycles;
-            endPacingWindow(host, t);
-            requests.takeFrom(host);
+            callHost(r, [&] {
+                endPacingWindow(host, t);
+                requests.takeFrom(host);
+            });
             // A restart asked for while the host ran must not let the old program's
             // next instruction run on the freshly reset memory.
-            if (requests.any()) continue;
+            if (requests.any) continue;
         }
 
-        if (options.observer) options.observer->beforeInstruction(m);
-        if (stepInstruction(m, host) == Executed::InvalidOpcode) invalidOpcode = true;
+        if constexpr (kObserved) {
+            r.putBack();
+            options.observer->beforeInstruction(m);
+        }
+        if (interpreter::stepAtPC(r, host) == Executed::InvalidOpcode) invalidOpcode = true;
 
         // A limit ends the run after this pass's instruction, with one last look at
         // the host's messages so that it can hand on what the run produced. A machine
         // that has just stopped itself says so instead, at the top of the next pass.
-        const bool passLimit = options.passLimit && result.passes >= options.passLimit;
-        const bool frameLimit = options.frameLimit && result.frames >= options.frameLimit;
-        if ((passLimit || frameLimit) && m.running) {
-            host.pumpMessages();
-            result.reason = passLimit ? StopReason::PassLimit : StopReason::FrameLimit;
+        if (passes >= lastPass && r.running) {
+            callHost(r, [&] { host.pumpMessages(); });
+            result.reason = passes >= passLimit ? StopReason::PassLimit : StopReason::FrameLimit;
             break;
         }
         // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
         if (clockRead && t.now - t.lastPump >= kPumpIntervalMs) {
             t.lastPump = t.now;
-            host.pumpMessages();
-            requests.takeFrom(host);
+            callHost(r, [&] {
+                host.pumpMessages();
+                requests.takeFrom(host);
+            });
         }
     }
+    r.putBack();
     timing = t;
+    result.passes = passes;
+    result.frames = frames;
     return result;
+}
+
+}  // namespace
+
+RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
+    RunTiming fresh;
+    return runLoop(m, host, fresh, options);
+}
+
+RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
+    return options.observer ? run<true>(m, host, timing, options) : run<false>(m, host, timing, options);
 }
 
 }  // namespace marlin
