@@ -295,13 +295,17 @@ template <uint8_t op, class M> [[gnu::always_inline]] inline Executed executeIrr
     case 0x27:   // DAA: no decimal adjustment, only a note in the log
         callHost(m, [&host] { logLine(host, "daa"); });
         setFlag(m, kFlagH, false);
-        break;
+        return Executed::Logged;
     case 0x2F: m.A = static_cast<uint8_t>(~m.A); setFlag(m, kFlagN, true); setFlag(m, kFlagH, true); break;  // CPL
     case 0x37: setFlag(m, kFlagN, false); setFlag(m, kFlagH, false); setFlag(m, kFlagC, true); break;        // SCF
     case 0x3F: setFlag(m, kFlagN, false); setFlag(m, kFlagH, false); setFlag(m, kFlagC, !carry(m)); break;   // CCF
 
-    case 0x10: callHost(m, [&host] { logLine(host, "stop"); }); break;   // STOP: steps over its operand byte, nothing else
-    case 0x76: callHost(m, [&host] { logLine(host, "halt"); }); break;   // HALT: the CPU does not wait
+    case 0x10:   // STOP: steps over its operand byte, nothing else
+        callHost(m, [&host] { logLine(host, "stop"); });
+        return Executed::Logged;
+    case 0x76:   // HALT: the CPU does not wait
+        callHost(m, [&host] { logLine(host, "halt"); });
+        return Executed::Logged;
 
     // JP nn / JP cc,nn / JP (HL): the length step is 0, so the handler steps past an untaken jump itself.
     case 0xC3: continueAt(m, immediate16(m), 0); break;

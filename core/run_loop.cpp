@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "cpu_execute.h"
 #include "line_budget.h"
@@ -73,15 +74,17 @@ struct Requests {
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
 // The loop, once with an observer and once without, so that a run without one
-// does not test for it on every pass. The registers live in `r`, the timing in
-// `t`; both are locals that only the loop sees, and the host sees the machine
-// through interpreter::callHost, which puts the registers back around each call.
+// does not test for it on every pass. Without one the registers live in a working
+// copy `r` and the timing in `t`, locals that only the loop sees; the host sees
+// the machine through interpreter::callHost, which puts the registers back around
+// each call. An observer must see the whole machine before every instruction, so
+// with one the loop works on the machine itself.
 template <bool kObserved>
 RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
     using interpreter::callHost;
     uint8_t* const memory = m.memory.data();
     RunTiming t = timing.entered ? timing : enter(m, host);
-    WorkingRegisters r(m);
+    std::conditional_t<kObserved, Machine&, WorkingRegisters> r(m);
     RunResult result;
     uint64_t passes = 0, frames = 0;
     Requests requests;
@@ -89,19 +92,25 @@ RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& optio
     const uint64_t passLimit = options.passLimit ? options.passLimit : kNoLimit;
     const uint64_t frameLimit = options.frameLimit ? options.frameLimit : kNoLimit;
     uint64_t lastPass = passLimit;   // the pass after which a limit ends the run; a frame limit may move it closer
+    // The running flag and the host's requests change only while the host runs or when
+    // an instruction stops the machine: set after each, so that a pass tests one flag.
+    bool attention = true;
 
     for (;;) {
-        if (!r.running) {
-            result.reason = invalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped;
-            break;
-        }
-        if (requests.any) {
-            if (requests.interrupt) {
-                result.reason = StopReason::Interrupted;
+        if (attention) {
+            attention = false;
+            if (!r.running) {
+                result.reason = invalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped;
                 break;
             }
-            for (; requests.restarts > 0; --requests.restarts) callHost(r, [&] { t = enter(m, host); });
-            requests.any = false;
+            if (requests.any) {
+                if (requests.interrupt) {
+                    result.reason = StopReason::Interrupted;
+                    break;
+                }
+                for (; requests.restarts > 0; --requests.restarts) callHost(r, [&] { t = enter(m, host); });
+                requests.any = false;
+            }
         }
         ++passes;
         const int32_t cycles = r.instructionCycles;   // of the instruction the previous pass executed
@@ -114,6 +123,7 @@ RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& optio
             if (after(t.now, t.fpsDeadline)) {
                 t.fpsDeadline = t.now + kFpsWindowMs;
                 callHost(r, [&host, pictures = t.picturesThisSecond] { showFrameRate(host, pictures); });
+                attention = true;
                 t.picturesThisSecond = 0;
             }
         }
@@ -122,14 +132,15 @@ RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& optio
         // withdraws the V-blank request.
         t.lineBudget -= cycles;
         if (memory[kLCDC] & kLcdcOn) {
-            if (memory[kLY] >= 154) {
+            const uint8_t ly = memory[kLY];
+            if (ly >= 154) [[unlikely]] {
                 memory[kLY] = 0;
                 memory[kIF] &= ~kIfVBlank;
             } else {
-                if (r.IME && memory[kLY] == 144) memory[kIF] |= kIfVBlank;
+                if (ly == 144 && r.IME) [[unlikely]] memory[kIF] |= kIfVBlank;
                 if (t.lineBudget <= 0) {
                     t.lineBudget = budgetAfterLine(t.lineBudget);
-                    ++memory[kLY];
+                    memory[kLY] = static_cast<uint8_t>(ly + 1);
                 }
             }
         }
@@ -171,6 +182,7 @@ RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& optio
             t.windowsSincePicture = 0;
             renderBackground(m);
             callHost(r, [&] { host.presentFrame(m.shades.data(), memory[kBGP]); });
+            attention = true;
             ++t.picturesThisSecond;
             if (++frames >= frameLimit && passes < lastPass) lastPass = passes;
         }
@@ -186,16 +198,18 @@ RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& optio
                 endPacingWindow(host, t);
                 requests.takeFrom(host);
             });
+            attention = true;
             // A restart asked for while the host ran must not let the old program's
             // next instruction run on the freshly reset memory.
             if (requests.any) continue;
         }
 
-        if constexpr (kObserved) {
-            r.putBack();
-            options.observer->beforeInstruction(m);
+        if constexpr (kObserved) options.observer->beforeInstruction(m);
+        const Executed executed = interpreter::stepAtPC(r, host);
+        if (executed != Executed::Done) {
+            attention = true;
+            if (executed == Executed::InvalidOpcode) invalidOpcode = true;
         }
-        if (interpreter::stepAtPC(r, host) == Executed::InvalidOpcode) invalidOpcode = true;
 
         // A limit ends the run after this pass's instruction, with one last look at
         // the host's messages so that it can hand on what the run produced. A machine
@@ -212,9 +226,10 @@ RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& optio
                 host.pumpMessages();
                 requests.takeFrom(host);
             });
+            attention = true;
         }
     }
-    r.putBack();
+    if constexpr (!kObserved) r.putBack();
     timing = t;
     result.passes = passes;
     result.frames = frames;
