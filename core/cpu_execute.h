@@ -12,35 +12,36 @@
 #include "cpu.h"
 #include "hex.h"
 #include "store.h"
+#include "working_registers.h"
 
 namespace marlin::interpreter {
 
 constexpr unsigned kOperandAtHL = 6;
 
 // Flags are changed bit by bit: F's low nibble keeps whatever it holds.
-template <class M> inline void setFlag(M& m, uint8_t mask, bool on) {
+template <class M> MARLIN_INLINE void setFlag(M& m, uint8_t mask, bool on) {
     m.F = static_cast<uint8_t>((m.F & ~mask) | (on ? mask : 0));
 }
 
-template <class M> inline void setFlags(M& m, bool z, bool n, bool h, bool c) {
+template <class M> MARLIN_INLINE void setFlags(M& m, bool z, bool n, bool h, bool c) {
     m.F = static_cast<uint8_t>((m.F & 0x0F) | (z ? kFlagZ : 0) | (n ? kFlagN : 0) | (h ? kFlagH : 0) |
                                (c ? kFlagC : 0));
 }
 
-template <class M> inline bool carry(const M& m) { return m.F & kFlagC; }
+template <class M> MARLIN_INLINE bool carry(const M& m) { return m.F & kFlagC; }
 
-template <class M> inline uint8_t immediate8(const M& m) { return m.memory[static_cast<uint16_t>(m.PC + 1)]; }
-template <class M> inline int8_t displacement(const M& m) { return static_cast<int8_t>(immediate8(m)); }
-template <class M> inline uint16_t immediate16(const M& m) {
+template <class M> MARLIN_INLINE uint8_t immediate8(const M& m) { return m.memory[static_cast<uint16_t>(m.PC + 1)]; }
+template <class M> MARLIN_INLINE int8_t displacement(const M& m) { return static_cast<int8_t>(immediate8(m)); }
+template <class M> MARLIN_INLINE uint16_t immediate16(const M& m) {
     return pair(m.memory[static_cast<uint16_t>(m.PC + 2)], m.memory[static_cast<uint16_t>(m.PC + 1)]);
 }
 
 // Transfers of control leave PC so that the run loop's length step lands on the target.
-template <class M> inline void continueAt(M& m, uint16_t target, uint8_t lengthStep) {
+template <class M> MARLIN_INLINE void continueAt(M& m, uint16_t target, uint8_t lengthStep) {
     m.PC = static_cast<uint16_t>(target - lengthStep);
 }
 
-template <class M> inline bool condition(const M& m, unsigned code) {
+template <class M> MARLIN_INLINE bool condition(const M& m, unsigned code) {
     switch (code) {
     case 0: return !(m.F & kFlagZ);
     case 1: return m.F & kFlagZ;
@@ -52,7 +53,7 @@ template <class M> inline bool condition(const M& m, unsigned code) {
 // The byte registers by code; 6 is (HL) and never looked up here. Every opcode is
 // decoded at compile time (see execute below), so the code is a constant here and
 // the switch leaves a plain register access behind.
-template <class M> inline uint8_t& registerByCode(M& m, unsigned code) {
+template <class M> MARLIN_INLINE uint8_t& registerByCode(M& m, unsigned code) {
     switch (code) {
     case 0: return m.B;
     case 1: return m.C;
@@ -64,11 +65,11 @@ template <class M> inline uint8_t& registerByCode(M& m, unsigned code) {
     }
 }
 
-template <class M> inline uint8_t readOperand(M& m, unsigned code) {
+template <class M> MARLIN_INLINE uint8_t readOperand(M& m, unsigned code) {
     return code == kOperandAtHL ? m.memory[HL(m)] : registerByCode(m, code);
 }
 
-template <class M> inline uint16_t pairByCode(const M& m, unsigned code) {
+template <class M> MARLIN_INLINE uint16_t pairByCode(const M& m, unsigned code) {
     switch (code) {
     case 0: return BC(m);
     case 1: return DE(m);
@@ -77,7 +78,7 @@ template <class M> inline uint16_t pairByCode(const M& m, unsigned code) {
     }
 }
 
-template <class M> inline void setPairByCode(M& m, unsigned code, uint16_t value) {
+template <class M> MARLIN_INLINE void setPairByCode(M& m, unsigned code, uint16_t value) {
     switch (code) {
     case 0: setBC(m, value); break;
     case 1: setDE(m, value); break;
@@ -89,7 +90,7 @@ template <class M> inline void setPairByCode(M& m, unsigned code, uint16_t value
 // ---- 8-bit arithmetic and logic: A op v -------------------------------------------
 
 // ADD and ADC.                                                   Z N H C: * 0 * *
-template <class M> inline void add(M& m, uint8_t v, unsigned carryIn) {
+template <class M> MARLIN_INLINE void add(M& m, uint8_t v, unsigned carryIn) {
     const unsigned a = m.A;
     const unsigned sum = a + v + carryIn;
     setFlags(m, (sum & 0xFF) == 0, false, (a & 0x0F) + (v & 0x0F) + carryIn > 0x0F, sum > 0xFF);
@@ -97,7 +98,7 @@ template <class M> inline void add(M& m, uint8_t v, unsigned carryIn) {
 }
 
 // SUB, SBC and CP, which keeps A.                                 Z N H C: * 1 * *
-template <class M> inline void subtract(M& m, uint8_t v, unsigned carryIn, bool keepResult) {
+template <class M> MARLIN_INLINE void subtract(M& m, uint8_t v, unsigned carryIn, bool keepResult) {
     const unsigned a = m.A;
     const unsigned difference = a - v - carryIn;
     setFlags(m, (difference & 0xFF) == 0, true, (a & 0x0F) < (v & 0x0F) + carryIn, a < v + carryIn);
@@ -105,7 +106,7 @@ template <class M> inline void subtract(M& m, uint8_t v, unsigned carryIn, bool 
 }
 
 // The operation sits in bits 5-3 of opcodes 0x80-0xBF and of the immediate forms.
-template <class M> inline void alu(M& m, unsigned operation, uint8_t v) {
+template <class M> MARLIN_INLINE void alu(M& m, unsigned operation, uint8_t v) {
     switch (operation) {
     case 0: add(m, v, 0); break;                          // ADD
     case 1: add(m, v, carry(m)); break;                   // ADC
@@ -130,7 +131,7 @@ template <class M> inline void alu(M& m, unsigned operation, uint8_t v) {
 // ---- increments, decrements, 16-bit arithmetic ---------------------------------------
 
 // INC r and INC (HL): the flags of r + 1.                         Z N H C: * 0 * -
-template <class M> inline uint8_t incremented(M& m, uint8_t v) {
+template <class M> MARLIN_INLINE uint8_t incremented(M& m, uint8_t v) {
     const auto result = static_cast<uint8_t>(v + 1);
     setFlag(m, kFlagZ, result == 0);
     setFlag(m, kFlagN, false);
@@ -139,7 +140,7 @@ template <class M> inline uint8_t incremented(M& m, uint8_t v) {
 }
 
 // DEC r and DEC (HL): the flags of r - 1.                         Z N H C: * 1 * -
-template <class M> inline uint8_t decremented(M& m, uint8_t v) {
+template <class M> MARLIN_INLINE uint8_t decremented(M& m, uint8_t v) {
     const auto result = static_cast<uint8_t>(v - 1);
     setFlag(m, kFlagZ, result == 0);
     setFlag(m, kFlagN, true);
@@ -148,7 +149,7 @@ template <class M> inline uint8_t decremented(M& m, uint8_t v) {
 }
 
 // ADD HL,rr also reports a zero sum in Z.                         Z N H C: * 0 * *
-template <class M> inline void addToHL(M& m, uint16_t y) {
+template <class M> MARLIN_INLINE void addToHL(M& m, uint16_t y) {
     const unsigned x = HL(m);
     const unsigned sum = x + y;
     setFlags(m, (sum & 0xFFFF) == 0, false, (x & 0x0FFF) + (y & 0x0FFF) > 0x0FFF, sum > 0xFFFF);
@@ -157,7 +158,7 @@ template <class M> inline void addToHL(M& m, uint16_t y) {
 
 // SP + e as ADD SP,e and LD HL,SP+e form it: only a sum above 0xFFFF carries, so a
 // negative e never does.                                          Z N H C: 0 0 0 *
-template <class M> inline uint16_t stackPointerPlusDisplacement(M& m) {
+template <class M> MARLIN_INLINE uint16_t stackPointerPlusDisplacement(M& m) {
     const int sum = m.SP + displacement(m);
     setFlags(m, false, false, false, sum > 0xFFFF);
     return static_cast<uint16_t>(sum);
@@ -165,7 +166,7 @@ template <class M> inline uint16_t stackPointerPlusDisplacement(M& m) {
 
 // ---- the accumulator rotates: Z, N and H cleared, C from the bit that leaves A ----------
 
-template <class M> inline void rotateA(M& m, uint8_t result, bool carryOut) {
+template <class M> MARLIN_INLINE void rotateA(M& m, uint8_t result, bool carryOut) {
     m.A = result;
     setFlags(m, false, false, false, carryOut);
 }
@@ -173,18 +174,18 @@ template <class M> inline void rotateA(M& m, uint8_t result, bool carryOut) {
 // ---- control ---------------------------------------------------------------------
 
 // CALL saves the address of its own last byte; RET's length step of 1 moves past it.
-template <class M> inline void call(M& m) {
+template <class M> MARLIN_INLINE void call(M& m) {
     push(m, static_cast<uint16_t>(m.PC + 2));
     continueAt(m, immediate16(m), 3);
 }
 
-template <class M> inline void ret(M& m) { m.PC = pop(m); }
+template <class M> MARLIN_INLINE void ret(M& m) { m.PC = pop(m); }
 
 // ---- the host --------------------------------------------------------------------
 
 // The rare paths that talk to the host stay out of line, so the common
 // instructions do not pay for building their text.
-[[gnu::cold, gnu::noinline]] inline void logLine(Host& host, const char* line) { host.consoleLine(line); }
+[[gnu::cold, gnu::noinline]] inline void writeLine(Host& host, const char* line) { host.consoleLine(line); }
 
 [[gnu::cold, gnu::noinline]] inline void reportInvalidOpcode(Host& host, const uint8_t* memory, uint16_t pc) {
     host.modalError("Unknow opcode", "error");
@@ -193,20 +194,24 @@ template <class M> inline void ret(M& m) { m.PC = pop(m); }
 }
 
 // The host may look at the machine, or change it, while it runs (the error notice
-// runs the event loop): a working copy of the registers is put back into the machine
-// before and taken up again after.
-template <class M, class Call> [[gnu::always_inline]] inline void callHost(M& m, Call call) {
-    if constexpr (requires { m.putBack(); }) {
-        m.putBack();
-        call();
-        m.takeUp();
-    } else {
-        call();
-    }
+// runs the event loop), so the registers are whole in the machine meanwhile.
+template <class M> MARLIN_INLINE Executed logLine(M& m, Host& host, const char* line) {
+    beforeHost(m);
+    writeLine(host, line);
+    afterHost(m);
+    return Executed::Logged;
+}
+
+template <class M> MARLIN_INLINE Executed invalidOpcode(M& m, Host& host) {
+    beforeHost(m);
+    reportInvalidOpcode(host, &m.memory[0], m.PC);
+    afterHost(m);
+    m.running = 0;
+    return Executed::InvalidOpcode;
 }
 
 // LD d,s for 0x40-0x7F: destination in bits 5-3, source in bits 2-0.
-template <class M> inline void loadRegisterBlock(M& m, unsigned destination, unsigned source) {
+template <class M> MARLIN_INLINE void loadRegisterBlock(M& m, unsigned destination, unsigned source) {
     if (destination == kOperandAtHL) {
         storeGated(m, HL(m), registerByCode(m, source));
     } else {
@@ -217,7 +222,7 @@ template <class M> inline void loadRegisterBlock(M& m, unsigned destination, uns
 // ---- the instructions --------------------------------------------------------------
 
 // Every opcode outside the two regular blocks, written out.
-template <uint8_t op, class M> [[gnu::always_inline]] inline Executed executeIrregular(M& m, Host& host) {
+template <uint8_t op, class M> MARLIN_INLINE Executed executeIrregular(M& m, Host& host) {
     switch (op) {
     case 0x00: break;   // NOP
 
@@ -293,7 +298,7 @@ template <uint8_t op, class M> [[gnu::always_inline]] inline Executed executeIrr
         break;
 
     case 0x27:   // DAA: no decimal adjustment, only a note in the log
-        callHost(m, [&host] { logLine(host, "daa"); });
+        logLine(m, host, "daa");
         setFlag(m, kFlagH, false);
         return Executed::Logged;
     case 0x2F: m.A = static_cast<uint8_t>(~m.A); setFlag(m, kFlagN, true); setFlag(m, kFlagH, true); break;  // CPL
@@ -301,11 +306,9 @@ template <uint8_t op, class M> [[gnu::always_inline]] inline Executed executeIrr
     case 0x3F: setFlag(m, kFlagN, false); setFlag(m, kFlagH, false); setFlag(m, kFlagC, !carry(m)); break;   // CCF
 
     case 0x10:   // STOP: steps over its operand byte, nothing else
-        callHost(m, [&host] { logLine(host, "stop"); });
-        return Executed::Logged;
+        return logLine(m, host, "stop");
     case 0x76:   // HALT: the CPU does not wait
-        callHost(m, [&host] { logLine(host, "halt"); });
-        return Executed::Logged;
+        return logLine(m, host, "halt");
 
     // JP nn / JP cc,nn / JP (HL): the length step is 0, so the handler steps past an untaken jump itself.
     case 0xC3: continueAt(m, immediate16(m), 0); break;
@@ -379,16 +382,14 @@ template <uint8_t op, class M> [[gnu::always_inline]] inline Executed executeIrr
     case 0xFB: m.IME = 1; break;   // EI, at once
 
     default:   // 0xCB and the eleven undefined opcodes
-        callHost(m, [&host, memory = &m.memory[0], pc = m.PC] { reportInvalidOpcode(host, memory, pc); });
-        m.running = 0;
-        return Executed::InvalidOpcode;
+        return invalidOpcode(m, host);
     }
     return Executed::Done;
 }
 
 // Executes the instruction `op`, found at PC. `op` is a constant, so each
 // instantiation keeps only its own instruction's code.
-template <uint8_t op, class M> [[gnu::always_inline]] inline Executed execute(M& m, Host& host) {
+template <uint8_t op, class M> MARLIN_INLINE Executed execute(M& m, Host& host) {
     if constexpr (op >= 0x40 && op <= 0x7F && op != 0x76) {
         loadRegisterBlock(m, op >> 3 & 7, op & 7);
     } else if constexpr (op >= 0x80 && op <= 0xBF) {
@@ -401,7 +402,7 @@ template <uint8_t op, class M> [[gnu::always_inline]] inline Executed execute(M&
 
 // One instruction as the run loop drives it (see stepInstruction in cpu.h), for the
 // opcode `op` found at PC.
-template <uint8_t op, class M> [[gnu::always_inline]] inline Executed step(M& m, Host& host) {
+template <uint8_t op, class M> MARLIN_INLINE Executed step(M& m, Host& host) {
     if constexpr (op == 0xCB) {
         m.instructionCycles = kCbCycles[m.memory[static_cast<uint16_t>(m.PC + 1)]];
     } else {
@@ -423,7 +424,7 @@ template <uint8_t op, class M> [[gnu::always_inline]] inline Executed step(M& m,
     MARLIN_OPCODE_ROW(X, 0xC0) MARLIN_OPCODE_ROW(X, 0xD0) MARLIN_OPCODE_ROW(X, 0xE0) MARLIN_OPCODE_ROW(X, 0xF0)
 
 // Executes the instruction at PC.
-template <class M> [[gnu::always_inline]] inline Executed executeAtPC(M& m, Host& host) {
+template <class M> MARLIN_INLINE Executed executeAtPC(M& m, Host& host) {
     switch (m.memory[m.PC]) {
 #define MARLIN_EXECUTE(op) \
     case op: return execute<op>(m, host);
@@ -434,7 +435,7 @@ template <class M> [[gnu::always_inline]] inline Executed executeAtPC(M& m, Host
 }
 
 // Loads the cycle count of the instruction at PC, executes it and steps PC.
-template <class M> [[gnu::always_inline]] inline Executed stepAtPC(M& m, Host& host) {
+template <class M> MARLIN_INLINE Executed stepAtPC(M& m, Host& host) {
     switch (m.memory[m.PC]) {
 #define MARLIN_STEP(op) \
     case op: return step<op>(m, host);

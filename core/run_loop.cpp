@@ -1,9 +1,11 @@
 #include "run_loop.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <type_traits>
 
+#include "always_inline.h"
 #include "cpu_execute.h"
 #include "line_budget.h"
 #include "renderer.h"
@@ -37,7 +39,7 @@ RunTiming enter(Machine& m, Host& host) {
 
 // The end of a pacing window: let the host run, and with Vsync on hold emulation
 // until the window's wall-clock time is up, blocking rather than spinning.
-inline void endPacingWindow(Host& host, RunTiming& t) {
+MARLIN_INLINE void endPacingWindow(Host& host, RunTiming& t) {
     host.pumpMessages();
     for (;;) {
         t.now = host.clockMs();
@@ -53,11 +55,10 @@ inline void endPacingWindow(Host& host, RunTiming& t) {
 struct Requests {
     unsigned restarts = 0;
     bool interrupt = false;
-    bool any = false;   // either of the above, tested on every pass
 
-    void takeFrom(Host& host) {
+    bool any() const { return restarts > 0 || interrupt; }
+    MARLIN_INLINE void takeFrom(Host& host) {
         for (HostRequest request; (request = host.takeRequest()) != HostRequest::None;) {
-            any = true;
             if (request == HostRequest::Interrupt) {
                 interrupt = true;   // the run ends here; asking on could hear it again and again
                 return;
@@ -73,71 +74,145 @@ struct Requests {
 
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
-// The loop, once with an observer and once without, so that a run without one
-// does not test for it on every pass. Without one the registers live in a working
-// copy `r` and the timing in `t`, locals that only the loop sees; the host sees
-// the machine through interpreter::callHost, which puts the registers back around
-// each call. An observer must see the whole machine before every instruction, so
-// with one the loop works on the machine itself.
+// One activation of the loop. Without an observer the registers live in a working
+// copy `r`, put back into the machine (beforeHost) whenever the host may run and
+// taken up again after (afterHost); an observer must see the whole machine before
+// every instruction, so with one the loop works on the machine itself. Every member
+// function is inlined into run(), so the whole activation is locals of that one
+// function, which the compiler can keep in processor registers.
 template <bool kObserved>
-RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
-    using interpreter::callHost;
-    uint8_t* const memory = m.memory.data();
-    RunTiming t = timing.entered ? timing : enter(m, host);
-    std::conditional_t<kObserved, Machine&, WorkingRegisters> r(m);
-    RunResult result;
-    uint64_t passes = 0, frames = 0;
+struct Activation {
+    Machine& m;
+    Host& host;
+    const RunOptions& options;
+    uint8_t* const memory;
+    RunTiming t;
+    std::conditional_t<kObserved, Machine&, WorkingRegisters> r;
     Requests requests;
     bool invalidOpcode = false;
-    const uint64_t passLimit = options.passLimit ? options.passLimit : kNoLimit;
-    const uint64_t frameLimit = options.frameLimit ? options.frameLimit : kNoLimit;
-    uint64_t lastPass = passLimit;   // the pass after which a limit ends the run; a frame limit may move it closer
-    // The running flag and the host's requests change only while the host runs or when
-    // an instruction stops the machine: set after each, so that a pass tests one flag.
-    bool attention = true;
+    uint64_t passes = 0;
+    uint64_t frames = 0;
+    const uint64_t passLimit;
+    const uint64_t frameLimit;
+    uint64_t lastPass;          // the pass after which a limit ends the run; a frame limit may move it closer
+    uint64_t clockPass = 0;     // the pass that reads the clock next
+    // Most passes only advance the counters, pace and execute an instruction. The
+    // others (the first, those after the host has run or an instruction has stopped
+    // the machine or logged, those that read the clock, draw the picture or end the
+    // run) are known a pass ahead: this is the next of them.
+    uint64_t fullPass = 1;
 
-    for (;;) {
-        if (attention) {
-            attention = false;
+    MARLIN_INLINE Activation(Machine& machine, Host& h, RunTiming& timing, const RunOptions& o)
+        : m(machine), host(h), options(o), memory(machine.memory.data()),
+          t(timing.entered ? timing : enter(machine, h)), r(machine),
+          passLimit(o.passLimit ? o.passLimit : kNoLimit), frameLimit(o.frameLimit ? o.frameLimit : kNoLimit),
+          lastPass(passLimit), clockPass(t.clockCountdown) {}
+
+    MARLIN_INLINE RunResult run(RunTiming& timing) {
+        RunResult result;
+        for (;;) {
+            const int32_t cycles = r.instructionCycles;   // of the instruction the previous pass executed
+            if (++passes < fullPass) {
+                advanceCounters(cycles);
+                if (pace(cycles) && requests.any()) continue;
+                executeInstruction();
+                continue;
+            }
+
+            // A full pass. The running flag and the host's requests are tested at its top.
             if (!r.running) {
+                --passes;
                 result.reason = invalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped;
                 break;
             }
-            if (requests.any) {
+            const bool restart = requests.any();
+            if (restart) {
                 if (requests.interrupt) {
+                    --passes;
                     result.reason = StopReason::Interrupted;
                     break;
                 }
-                for (; requests.restarts > 0; --requests.restarts) callHost(r, [&] { t = enter(m, host); });
-                requests.any = false;
+                beforeHost(r);
+                for (; requests.restarts > 0; --requests.restarts) t = enter(m, host);
+                afterHost(r);
+                clockPass = passes - 1 + t.clockCountdown;
             }
-        }
-        ++passes;
-        const int32_t cycles = r.instructionCycles;   // of the instruction the previous pass executed
+            const int32_t passCycles = r.instructionCycles;
 
-        // Frame rate, once a second.
-        const bool clockRead = --t.clockCountdown == 0;
-        if (clockRead) {
-            t.clockCountdown = kClockPollPasses;
-            t.now = host.clockMs();
-            if (after(t.now, t.fpsDeadline)) {
+            // Frame rate, once a second.
+            const bool clockRead = passes == clockPass;
+            if (clockRead) {
+                clockPass = passes + kClockPollPasses;
+                t.now = host.clockMs();
+            }
+            // The next full pass: the next clock reading or the last pass, unless the
+            // host runs or a picture falls due before (then it is the next pass).
+            fullPass = restart ? passes + 1 : std::min(clockPass, lastPass);
+            if (clockRead && after(t.now, t.fpsDeadline)) {
                 t.fpsDeadline = t.now + kFpsWindowMs;
-                callHost(r, [&host, pictures = t.picturesThisSecond] { showFrameRate(host, pictures); });
-                attention = true;
+                beforeHost(r);
+                showFrameRate(host, t.picturesThisSecond);
+                afterHost(r);
+                fullPass = passes + 1;
                 t.picturesThisSecond = 0;
             }
-        }
 
+            advanceCounters(passCycles);
+
+            // The picture, on the first pass after every fourth pacing window.
+            if (t.windowsSincePicture >= kPacingWindowsPerPicture) {
+                t.windowsSincePicture = 0;
+                renderBackground(m);
+                beforeHost(r);
+                host.presentFrame(m.shades.data(), memory[kBGP]);
+                afterHost(r);
+                fullPass = passes + 1;
+                ++t.picturesThisSecond;
+                if (++frames >= frameLimit && passes < lastPass) lastPass = passes;
+            }
+
+            if (pace(passCycles) && requests.any()) continue;
+            executeInstruction();
+
+            // A limit ends the run after this pass's instruction, with one last look at
+            // the host's messages so that it can hand on what the run produced. A machine
+            // that has just stopped itself says so instead, at the top of the next pass.
+            if (passes >= lastPass && r.running) {
+                beforeHost(r);
+                host.pumpMessages();
+                result.reason = passes >= passLimit ? StopReason::PassLimit : StopReason::FrameLimit;
+                break;
+            }
+            // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
+            if (clockRead && t.now - t.lastPump >= kPumpIntervalMs) {
+                t.lastPump = t.now;
+                beforeHost(r);
+                host.pumpMessages();
+                requests.takeFrom(host);
+                afterHost(r);
+                fullPass = passes + 1;
+            }
+        }
+        beforeHost(r);   // the machine is whole again when the run returns
+        t.clockCountdown = static_cast<unsigned>(clockPass - passes);
+        timing = t;
+        result.passes = passes;
+        result.frames = frames;
+        return result;
+    }
+
+    // Steps every pass takes, on the cycles of the instruction the previous pass executed.
+    MARLIN_INLINE void advanceCounters(int32_t cycles) {
         // LY counts 0..154 while the LCD is on; 154 shows for one pass, then the wrap
         // withdraws the V-blank request.
         t.lineBudget -= cycles;
         if (memory[kLCDC] & kLcdcOn) {
             const uint8_t ly = memory[kLY];
-            if (ly >= 154) [[unlikely]] {
+            if (ly >= 154) {
                 memory[kLY] = 0;
                 memory[kIF] &= ~kIfVBlank;
             } else {
-                if (ly == 144 && r.IME) [[unlikely]] memory[kIF] |= kIfVBlank;
+                if (ly == 144 && r.IME) memory[kIF] |= kIfVBlank;
                 if (t.lineBudget <= 0) {
                     t.lineBudget = budgetAfterLine(t.lineBudget);
                     memory[kLY] = static_cast<uint8_t>(ly + 1);
@@ -177,64 +252,40 @@ RunResult run(Machine& m, Host& host, RunTiming& timing, const RunOptions& optio
                 }
             }
         }
+    }
 
-        if (t.windowsSincePicture >= kPacingWindowsPerPicture) {
-            t.windowsSincePicture = 0;
-            renderBackground(m);
-            callHost(r, [&] { host.presentFrame(m.shades.data(), memory[kBGP]); });
-            attention = true;
-            ++t.picturesThisSecond;
-            if (++frames >= frameLimit && passes < lastPass) lastPass = passes;
-        }
-
+    // Pacing: true when this pass ends a window, which lets the host run and with
+    // Vsync on waits for the wall clock. The pass after is a full one.
+    MARLIN_INLINE bool pace(int32_t cycles) {
         t.pacingBudget -= cycles;
         r.instructionCycles = 0;
-        if (t.pacingBudget <= 0) {
-            ++t.windowsSincePicture;
-            // LY pauses for about 274 cycles after each window, less the overshoot.
-            t.lineBudget = budgetAfterWindow(t.pacingBudget);
-            t.pacingBudget += kPacingWindowCycles;
-            callHost(r, [&] {
-                endPacingWindow(host, t);
-                requests.takeFrom(host);
-            });
-            attention = true;
-            // A restart asked for while the host ran must not let the old program's
-            // next instruction run on the freshly reset memory.
-            if (requests.any) continue;
-        }
+        if (t.pacingBudget > 0) return false;
+        ++t.windowsSincePicture;
+        // LY pauses for about 274 cycles after each window, less the overshoot.
+        t.lineBudget = budgetAfterWindow(t.pacingBudget);
+        t.pacingBudget += kPacingWindowCycles;
+        beforeHost(r);
+        endPacingWindow(host, t);
+        requests.takeFrom(host);
+        afterHost(r);
+        // A restart asked for now must not let the old program's next instruction run
+        // on the freshly reset memory: the caller skips it.
+        fullPass = passes + 1;
+        return true;
+    }
 
+    // The instruction: fetched, executed and PC stepped. One that stopped the machine
+    // or logged a line makes the next pass a full one.
+    MARLIN_INLINE Executed executeInstruction() {
         if constexpr (kObserved) options.observer->beforeInstruction(m);
         const Executed executed = interpreter::stepAtPC(r, host);
         if (executed != Executed::Done) {
-            attention = true;
+            fullPass = passes + 1;
             if (executed == Executed::InvalidOpcode) invalidOpcode = true;
         }
-
-        // A limit ends the run after this pass's instruction, with one last look at
-        // the host's messages so that it can hand on what the run produced. A machine
-        // that has just stopped itself says so instead, at the top of the next pass.
-        if (passes >= lastPass && r.running) {
-            callHost(r, [&] { host.pumpMessages(); });
-            result.reason = passes >= passLimit ? StopReason::PassLimit : StopReason::FrameLimit;
-            break;
-        }
-        // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
-        if (clockRead && t.now - t.lastPump >= kPumpIntervalMs) {
-            t.lastPump = t.now;
-            callHost(r, [&] {
-                host.pumpMessages();
-                requests.takeFrom(host);
-            });
-            attention = true;
-        }
+        return executed;
     }
-    if constexpr (!kObserved) r.putBack();
-    timing = t;
-    result.passes = passes;
-    result.frames = frames;
-    return result;
-}
+};
 
 }  // namespace
 
@@ -244,7 +295,8 @@ RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
 }
 
 RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
-    return options.observer ? run<true>(m, host, timing, options) : run<false>(m, host, timing, options);
+    if (options.observer) return Activation<true>(m, host, timing, options).run(timing);
+    return Activation<false>(m, host, timing, options).run(timing);
 }
 
 }  // namespace marlin

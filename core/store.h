@@ -11,7 +11,7 @@ namespace marlin {
 // unusable area always, object memory while STAT says the LCD reads it (bit 1),
 // video RAM while it is drawing (bits 1 and 0).
 template <class M>
-inline bool writeGateRefuses(const M& m, uint16_t address) {
+MARLIN_INLINE bool writeGateRefuses(const M& m, uint16_t address) {
     if (kRomArea.contains(address) || kUnusableArea.contains(address)) return true;
     const uint8_t stat = m.memory[kSTAT];
     if (!(stat & kStatObjectMemoryBusy)) return false;
@@ -24,7 +24,7 @@ inline bool writeGateRefuses(const M& m, uint16_t address) {
 // or the unusable area, work RAM and its echo kept in step, and any other store
 // remembered as the last write address so the run loop can react to it.
 template <class M>
-inline void storeUngated(M& m, uint16_t address, uint8_t value) {
+MARLIN_INLINE void storeUngated(M& m, uint16_t address, uint8_t value) {
     if (kRomArea.contains(address) || kUnusableArea.contains(address)) return;
     if (kWorkRamEchoed.contains(address)) {
         m.memory[address] = value;
@@ -46,7 +46,7 @@ inline void storeUngated(M& m, uint16_t address, uint8_t value) {
 
 // As storeUngated, after asking the write gate. Returns false when the store was refused.
 template <class M>
-inline bool storeGated(M& m, uint16_t address, uint8_t value) {
+MARLIN_INLINE bool storeGated(M& m, uint16_t address, uint8_t value) {
     if (writeGateRefuses(m, address)) return false;
     storeUngated(m, address, value);
     return true;
@@ -55,7 +55,7 @@ inline bool storeGated(M& m, uint16_t address, uint8_t value) {
 // The stack lives wherever SP points, ROM area included: pushes write the memory
 // image directly, with no gate, no echo and no last write address.
 template <class M>
-inline void push(M& m, uint16_t value) {
+MARLIN_INLINE void push(M& m, uint16_t value) {
     --m.SP;
     m.memory[m.SP] = static_cast<uint8_t>(value >> 8);
     --m.SP;
@@ -63,7 +63,7 @@ inline void push(M& m, uint16_t value) {
 }
 
 template <class M>
-inline uint16_t pop(M& m) {
+MARLIN_INLINE uint16_t pop(M& m) {
     const uint8_t low = m.memory[m.SP];
     const uint8_t high = m.memory[static_cast<uint16_t>(m.SP + 1)];
     m.SP = static_cast<uint16_t>(m.SP + 2);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "always_inline.h"
 #include "machine.h"
 
 namespace marlin {
@@ -25,9 +26,11 @@ public:
     uint16_t dividerCount;
     uint32_t timerPeriod;
 
-    explicit WorkingRegisters(Machine& machine) : memory(machine.memory.data()), machine_(machine) { takeUp(); }
+    MARLIN_INLINE explicit WorkingRegisters(Machine& machine) : memory(machine.memory.data()), machine_(machine) {
+        takeUp();
+    }
 
-    void takeUp() {
+    MARLIN_INLINE void takeUp() {
         const Machine& m = machine_;
         A = m.A, F = m.F, B = m.B, C = m.C, D = m.D, E = m.E, H = m.H, L = m.L;
         SP = m.SP, PC = m.PC;
@@ -38,7 +41,7 @@ public:
         timerPeriod = m.timerPeriod;
     }
 
-    void putBack() const {
+    MARLIN_INLINE void putBack() const {
         Machine& m = machine_;
         m.A = A, m.F = F, m.B = B, m.C = C, m.D = D, m.E = E, m.H = H, m.L = L;
         m.SP = SP, m.PC = PC;
@@ -52,5 +55,12 @@ public:
 private:
     Machine& machine_;
 };
+
+// Around anything that lets the host run: a working copy goes back into the machine
+// and is taken up again after; the machine itself needs neither.
+MARLIN_INLINE void beforeHost(const WorkingRegisters& r) { r.putBack(); }
+MARLIN_INLINE void afterHost(WorkingRegisters& r) { r.takeUp(); }
+MARLIN_INLINE void beforeHost(const Machine&) {}
+MARLIN_INLINE void afterHost(Machine&) {}
 
 }  // namespace marlin
