@@ -146,8 +146,9 @@ struct Activation {
                 t.now = host.clockMs();
             }
             // The next full pass: the next clock reading or the last pass, unless the
-            // host runs or a picture falls due before (then it is the next pass).
-            fullPass = restart ? passes + 1 : std::min(clockPass, lastPass);
+            // host runs or a picture falls due before (then it is the next pass). With an
+            // observer every pass is a full one: its runs are the slow, plain reference.
+            fullPass = restart || kObserved ? passes + 1 : std::min(clockPass, lastPass);
             if (clockRead && after(t.now, t.fpsDeadline)) {
                 t.fpsDeadline = t.now + kFpsWindowMs;
                 beforeHost(r);
