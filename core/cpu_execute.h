@@ -423,17 +423,6 @@ template <uint8_t op, class M> MARLIN_INLINE Executed step(M& m, Host& host) {
     MARLIN_OPCODE_ROW(X, 0x80) MARLIN_OPCODE_ROW(X, 0x90) MARLIN_OPCODE_ROW(X, 0xA0) MARLIN_OPCODE_ROW(X, 0xB0)   \
     MARLIN_OPCODE_ROW(X, 0xC0) MARLIN_OPCODE_ROW(X, 0xD0) MARLIN_OPCODE_ROW(X, 0xE0) MARLIN_OPCODE_ROW(X, 0xF0)
 
-// Executes the instruction at PC.
-template <class M> MARLIN_INLINE Executed executeAtPC(M& m, Host& host) {
-    switch (m.memory[m.PC]) {
-#define MARLIN_EXECUTE(op) \
-    case op: return execute<op>(m, host);
-        MARLIN_EVERY_OPCODE(MARLIN_EXECUTE)
-#undef MARLIN_EXECUTE
-    }
-    __builtin_unreachable();
-}
-
 // Loads the cycle count of the instruction at PC, executes it and steps PC.
 template <class M> MARLIN_INLINE Executed stepAtPC(M& m, Host& host) {
     switch (m.memory[m.PC]) {

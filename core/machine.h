@@ -43,7 +43,7 @@ struct Machine {
 extern Machine machine;
 
 // Register pairs exist only as their two byte registers, composed on every use.
-// `M` is the machine, or the run loop's working copy of its registers (run_loop.cpp).
+// `M` is the machine, or the run loop's working copy of its registers (working_registers.h).
 MARLIN_INLINE uint16_t pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 template <class M> MARLIN_INLINE uint16_t BC(const M& m) { return pair(m.B, m.C); }
 template <class M> MARLIN_INLINE uint16_t DE(const M& m) { return pair(m.D, m.E); }
