@@ -9,6 +9,7 @@ namespace marlin {
 
 enum class Executed {
     Done,
+    Logged,          // done, and a line went to the console (DAA, HALT, STOP): the host has run
     InvalidOpcode,   // the machine has been stopped and the user told
 };
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "always_inline.h"
 #include "memory_map.h"
 
 namespace marlin {
@@ -42,14 +43,15 @@ struct Machine {
 extern Machine machine;
 
 // Register pairs exist only as their two byte registers, composed on every use.
-inline uint16_t pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
-inline uint16_t BC(const Machine& m) { return pair(m.B, m.C); }
-inline uint16_t DE(const Machine& m) { return pair(m.D, m.E); }
-inline uint16_t HL(const Machine& m) { return pair(m.H, m.L); }
-inline uint16_t AF(const Machine& m) { return pair(m.A, m.F); }
-inline void setBC(Machine& m, uint16_t v) { m.B = static_cast<uint8_t>(v >> 8); m.C = static_cast<uint8_t>(v); }
-inline void setDE(Machine& m, uint16_t v) { m.D = static_cast<uint8_t>(v >> 8); m.E = static_cast<uint8_t>(v); }
-inline void setHL(Machine& m, uint16_t v) { m.H = static_cast<uint8_t>(v >> 8); m.L = static_cast<uint8_t>(v); }
+// `M` is the machine, or the run loop's working copy of its registers (working_registers.h).
+MARLIN_INLINE uint16_t pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+template <class M> MARLIN_INLINE uint16_t BC(const M& m) { return pair(m.B, m.C); }
+template <class M> MARLIN_INLINE uint16_t DE(const M& m) { return pair(m.D, m.E); }
+template <class M> MARLIN_INLINE uint16_t HL(const M& m) { return pair(m.H, m.L); }
+template <class M> MARLIN_INLINE uint16_t AF(const M& m) { return pair(m.A, m.F); }
+template <class M> MARLIN_INLINE void setBC(M& m, uint16_t v) { m.B = static_cast<uint8_t>(v >> 8); m.C = static_cast<uint8_t>(v); }
+template <class M> MARLIN_INLINE void setDE(M& m, uint16_t v) { m.D = static_cast<uint8_t>(v >> 8); m.E = static_cast<uint8_t>(v); }
+template <class M> MARLIN_INLINE void setHL(M& m, uint16_t v) { m.H = static_cast<uint8_t>(v >> 8); m.L = static_cast<uint8_t>(v); }
 
 // Copies the ROM buffer to 0x0000-0x7FFF, clears 0x8000-0xFFFF and gives the
 // I/O registers the values the console has once its boot program has run.

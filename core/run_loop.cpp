@@ -1,21 +1,21 @@
 #include "run_loop.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <type_traits>
 
-#include "cpu.h"
+#include "always_inline.h"
+#include "cpu_execute.h"
+#include "line_budget.h"
 #include "renderer.h"
+#include "working_registers.h"
 
 namespace marlin {
 namespace {
 
 constexpr uint32_t kFpsWindowMs = 1000;
 constexpr uint32_t kPumpIntervalMs = 1;
-
-// The line budget's two reloads add a fractional cycle count in floating point
-// and truncate toward zero; the budget is never positive when they happen.
-inline int32_t truncatedSum(int32_t budget, double cycles) { return static_cast<int32_t>(budget + cycles); }
-constexpr double kCyclesPerLine = 1.714453125;
-constexpr double kCyclesAfterWindow = 274.3125;
 
 // True once the clock has passed `deadline`, across the clock's wrap to 0 too.
 inline bool after(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) > 0; }
@@ -39,7 +39,7 @@ RunTiming enter(Machine& m, Host& host) {
 
 // The end of a pacing window: let the host run, and with Vsync on hold emulation
 // until the window's wall-clock time is up, blocking rather than spinning.
-void endPacingWindow(Host& host, RunTiming& t) {
+MARLIN_INLINE void endPacingWindow(Host& host, RunTiming& t) {
     host.pumpMessages();
     for (;;) {
         t.now = host.clockMs();
@@ -57,7 +57,7 @@ struct Requests {
     bool interrupt = false;
 
     bool any() const { return restarts > 0 || interrupt; }
-    void takeFrom(Host& host) {
+    MARLIN_INLINE void takeFrom(Host& host) {
         for (HostRequest request; (request = host.takeRequest()) != HostRequest::None;) {
             if (request == HostRequest::Interrupt) {
                 interrupt = true;   // the run ends here; asking on could hear it again and again
@@ -68,61 +68,155 @@ struct Requests {
     }
 };
 
-}  // namespace
-
-RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
-    RunTiming fresh;
-    return runLoop(m, host, fresh, options);
+[[gnu::cold, gnu::noinline]] void showFrameRate(Host& host, uint16_t pictures) {
+    if (host.optionChecked(Option::Fps)) host.setMainCaption("Kestrel -" + std::to_string(pictures));
 }
 
-RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
-    uint8_t* const memory = m.memory.data();
-    RunTiming t = timing.entered ? timing : enter(m, host);
-    RunResult result;
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+
+// One activation of the loop. Without an observer the registers live in a working
+// copy `r`, put back into the machine (beforeHost) whenever the host may run and
+// taken up again after (afterHost); an observer must see the whole machine before
+// every instruction, so with one the loop works on the machine itself. Every member
+// function is inlined into run(), so the whole activation is locals of that one
+// function, which the compiler can keep in processor registers.
+template <bool kObserved>
+struct Activation {
+    Machine& m;
+    Host& host;
+    const RunOptions& options;
+    uint8_t* const memory;
+    RunTiming t;
+    std::conditional_t<kObserved, Machine&, WorkingRegisters> r;
     Requests requests;
     bool invalidOpcode = false;
+    uint64_t passes = 0;
+    uint64_t frames = 0;
+    const uint64_t passLimit;
+    const uint64_t frameLimit;
+    uint64_t lastPass;          // the pass after which a limit ends the run; a frame limit may move it closer
+    uint64_t clockPass = 0;     // the pass that reads the clock next
+    // Most passes only advance the counters, pace and execute an instruction. The
+    // others (the first, those after the host has run or an instruction has stopped
+    // the machine or logged, those that read the clock, draw the picture or end the
+    // run) are known a pass ahead: this is the next of them.
+    uint64_t fullPass = 1;
 
-    for (;;) {
-        if (!m.running) {
-            result.reason = invalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped;
-            break;
-        }
-        if (requests.any()) {
-            if (requests.interrupt) {
-                result.reason = StopReason::Interrupted;
+    MARLIN_INLINE Activation(Machine& machine, Host& h, RunTiming& timing, const RunOptions& o)
+        : m(machine), host(h), options(o), memory(machine.memory.data()),
+          t(timing.entered ? timing : enter(machine, h)), r(machine),
+          passLimit(o.passLimit ? o.passLimit : kNoLimit), frameLimit(o.frameLimit ? o.frameLimit : kNoLimit),
+          lastPass(passLimit), clockPass(t.clockCountdown) {}
+
+    MARLIN_INLINE RunResult run(RunTiming& timing) {
+        RunResult result;
+        for (;;) {
+            const int32_t cycles = r.instructionCycles;   // of the instruction the previous pass executed
+            if (++passes < fullPass) {
+                advanceCounters(cycles);
+                if (pace(cycles) && requests.any()) continue;
+                executeInstruction();
+                continue;
+            }
+
+            // A full pass. The running flag and the host's requests are tested at its top.
+            if (!r.running) {
+                --passes;
+                result.reason = invalidOpcode ? StopReason::InvalidOpcode : StopReason::Stopped;
                 break;
             }
-            for (; requests.restarts > 0; --requests.restarts) t = enter(m, host);
-        }
-        ++result.passes;
-        const int32_t cycles = m.instructionCycles;   // of the instruction the previous pass executed
-
-        // Frame rate, once a second.
-        const bool clockRead = --t.clockCountdown == 0;
-        if (clockRead) {
-            t.clockCountdown = kClockPollPasses;
-            t.now = host.clockMs();
-            if (after(t.now, t.fpsDeadline)) {
-                t.fpsDeadline = t.now + kFpsWindowMs;
-                if (host.optionChecked(Option::Fps)) {
-                    host.setMainCaption("Kestrel -" + std::to_string(t.picturesThisSecond));
+            const bool restart = requests.any();
+            if (restart) {
+                if (requests.interrupt) {
+                    --passes;
+                    result.reason = StopReason::Interrupted;
+                    break;
                 }
+                beforeHost(r);
+                for (; requests.restarts > 0; --requests.restarts) t = enter(m, host);
+                afterHost(r);
+                clockPass = passes - 1 + t.clockCountdown;
+            }
+            const int32_t passCycles = r.instructionCycles;
+
+            // Frame rate, once a second.
+            const bool clockRead = passes == clockPass;
+            if (clockRead) {
+                clockPass = passes + kClockPollPasses;
+                t.now = host.clockMs();
+            }
+            // The next full pass: the next clock reading or the last pass, unless the
+            // host runs or a picture falls due before (then it is the next pass). With an
+            // observer every pass is a full one: its runs are the slow, plain reference.
+            fullPass = restart || kObserved ? passes + 1 : std::min(clockPass, lastPass);
+            if (clockRead && after(t.now, t.fpsDeadline)) {
+                t.fpsDeadline = t.now + kFpsWindowMs;
+                beforeHost(r);
+                showFrameRate(host, t.picturesThisSecond);
+                afterHost(r);
+                fullPass = passes + 1;
                 t.picturesThisSecond = 0;
             }
-        }
 
+            advanceCounters(passCycles);
+
+            // The picture, on the first pass after every fourth pacing window.
+            if (t.windowsSincePicture >= kPacingWindowsPerPicture) {
+                t.windowsSincePicture = 0;
+                renderBackground(m);
+                beforeHost(r);
+                host.presentFrame(m.shades.data(), memory[kBGP]);
+                afterHost(r);
+                fullPass = passes + 1;
+                ++t.picturesThisSecond;
+                if (++frames >= frameLimit && passes < lastPass) lastPass = passes;
+            }
+
+            if (pace(passCycles) && requests.any()) continue;
+            executeInstruction();
+
+            // A limit ends the run after this pass's instruction, with one last look at
+            // the host's messages so that it can hand on what the run produced. A machine
+            // that has just stopped itself says so instead, at the top of the next pass.
+            if (passes >= lastPass && r.running) {
+                beforeHost(r);
+                host.pumpMessages();
+                result.reason = passes >= passLimit ? StopReason::PassLimit : StopReason::FrameLimit;
+                break;
+            }
+            // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
+            if (clockRead && t.now - t.lastPump >= kPumpIntervalMs) {
+                t.lastPump = t.now;
+                beforeHost(r);
+                host.pumpMessages();
+                requests.takeFrom(host);
+                afterHost(r);
+                fullPass = passes + 1;
+            }
+        }
+        beforeHost(r);   // the machine is whole again when the run returns
+        t.clockCountdown = static_cast<unsigned>(clockPass - passes);
+        timing = t;
+        result.passes = passes;
+        result.frames = frames;
+        return result;
+    }
+
+    // Steps every pass takes, on the cycles of the instruction the previous pass executed.
+    MARLIN_INLINE void advanceCounters(int32_t cycles) {
         // LY counts 0..154 while the LCD is on; 154 shows for one pass, then the wrap
         // withdraws the V-blank request.
         t.lineBudget -= cycles;
         if (memory[kLCDC] & kLcdcOn) {
-            if (memory[kLY] >= 154) {
+            const uint8_t ly = memory[kLY];
+            if (ly >= 154) {
                 memory[kLY] = 0;
                 memory[kIF] &= ~kIfVBlank;
             } else {
-                if (m.IME && memory[kLY] == 144) memory[kIF] |= kIfVBlank;
+                if (ly == 144 && r.IME) memory[kIF] |= kIfVBlank;
                 if (t.lineBudget <= 0) {
-                    t.lineBudget = truncatedSum(t.lineBudget, kCyclesPerLine);
-                    ++memory[kLY];
+                    t.lineBudget = budgetAfterLine(t.lineBudget);
+                    memory[kLY] = static_cast<uint8_t>(ly + 1);
                 }
             }
         }
@@ -135,23 +229,23 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
         }
 
         // DIV: any CPU store to it restarts the divider.
-        if (m.lastWriteAddress == kDIV) {
-            m.dividerCount = 0;
-            m.lastWriteAddress = 0;
+        if (r.lastWriteAddress == kDIV) {
+            r.dividerCount = 0;
+            r.lastWriteAddress = 0;
         }
-        m.dividerCount = static_cast<uint16_t>(m.dividerCount + cycles);
-        memory[kDIV] = static_cast<uint8_t>(m.dividerCount >> 4);
+        r.dividerCount = static_cast<uint16_t>(r.dividerCount + cycles);
+        memory[kDIV] = static_cast<uint8_t>(r.dividerCount >> 4);
 
         // The timer: TAC picks the period only when enabled with bit 0 set; the count
         // runs whatever TAC holds, and TIMA advances only when it meets the period exactly.
         const uint8_t tac = memory[kTAC];
-        if ((tac & kTacSelects) == kTacSelects) m.timerPeriod = tac & kTacShortPeriod ? 0x1000 : 0x10000;
+        if ((tac & kTacSelects) == kTacSelects) r.timerPeriod = tac & kTacShortPeriod ? 0x1000 : 0x10000;
         t.timerCount += static_cast<uint32_t>(cycles);
-        if (t.timerCount == m.timerPeriod) {
+        if (t.timerCount == r.timerPeriod) {
             ++memory[kTIMA];
             t.timerCount = 0;
             // With interrupts enabled, an overflow to 0 raises the timer request and any other tick withdraws it.
-            if (m.IME) {
+            if (r.IME) {
                 if (memory[kTIMA] == 0) {
                     memory[kIF] |= kIfTimer;
                 } else {
@@ -159,51 +253,51 @@ RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& o
                 }
             }
         }
-
-        if (t.windowsSincePicture >= kPacingWindowsPerPicture) {
-            t.windowsSincePicture = 0;
-            renderBackground(m);
-            host.presentFrame(m.shades.data(), memory[kBGP]);
-            ++t.picturesThisSecond;
-            ++result.frames;
-        }
-
-        t.pacingBudget -= cycles;
-        m.instructionCycles = 0;
-        if (t.pacingBudget <= 0) {
-            ++t.windowsSincePicture;
-            // LY pauses for about 274 cycles after each window, less the overshoot.
-            t.lineBudget = truncatedSum(t.pacingBudget, kCyclesAfterWindow);
-            t.pacingBudget += kPacingWindowCycles;
-            endPacingWindow(host, t);
-            requests.takeFrom(host);
-            // A restart asked for while the host ran must not let the old program's
-            // next instruction run on the freshly reset memory.
-            if (requests.any()) continue;
-        }
-
-        if (options.observer) options.observer->beforeInstruction(m);
-        if (stepInstruction(m, host) == Executed::InvalidOpcode) invalidOpcode = true;
-
-        // A limit ends the run after this pass's instruction, with one last look at
-        // the host's messages so that it can hand on what the run produced. A machine
-        // that has just stopped itself says so instead, at the top of the next pass.
-        const bool passLimit = options.passLimit && result.passes >= options.passLimit;
-        const bool frameLimit = options.frameLimit && result.frames >= options.frameLimit;
-        if ((passLimit || frameLimit) && m.running) {
-            host.pumpMessages();
-            result.reason = passLimit ? StopReason::PassLimit : StopReason::FrameLimit;
-            break;
-        }
-        // Menus, dialogs and debug windows run here, between two instructions, about once a millisecond.
-        if (clockRead && t.now - t.lastPump >= kPumpIntervalMs) {
-            t.lastPump = t.now;
-            host.pumpMessages();
-            requests.takeFrom(host);
-        }
     }
-    timing = t;
-    return result;
+
+    // Pacing: true when this pass ends a window, which lets the host run and with
+    // Vsync on waits for the wall clock. The pass after is a full one.
+    MARLIN_INLINE bool pace(int32_t cycles) {
+        t.pacingBudget -= cycles;
+        r.instructionCycles = 0;
+        if (t.pacingBudget > 0) return false;
+        ++t.windowsSincePicture;
+        // LY pauses for about 274 cycles after each window, less the overshoot.
+        t.lineBudget = budgetAfterWindow(t.pacingBudget);
+        t.pacingBudget += kPacingWindowCycles;
+        beforeHost(r);
+        endPacingWindow(host, t);
+        requests.takeFrom(host);
+        afterHost(r);
+        // A restart asked for now must not let the old program's next instruction run
+        // on the freshly reset memory: the caller skips it.
+        fullPass = passes + 1;
+        return true;
+    }
+
+    // The instruction: fetched, executed and PC stepped. One that stopped the machine
+    // or logged a line makes the next pass a full one.
+    MARLIN_INLINE Executed executeInstruction() {
+        if constexpr (kObserved) options.observer->beforeInstruction(m);
+        const Executed executed = interpreter::stepAtPC(r, host);
+        if (executed != Executed::Done) {
+            fullPass = passes + 1;
+            if (executed == Executed::InvalidOpcode) invalidOpcode = true;
+        }
+        return executed;
+    }
+};
+
+}  // namespace
+
+RunResult runLoop(Machine& m, Host& host, const RunOptions& options) {
+    RunTiming fresh;
+    return runLoop(m, host, fresh, options);
+}
+
+RunResult runLoop(Machine& m, Host& host, RunTiming& timing, const RunOptions& options) {
+    if (options.observer) return Activation<true>(m, host, timing, options).run(timing);
+    return Activation<false>(m, host, timing, options).run(timing);
 }
 
 }  // namespace marlin

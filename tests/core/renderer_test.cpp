@@ -7,6 +7,7 @@
 
 #include "core/palette.h"
 #include "core/renderer.h"
+#include "core/tiles.h"
 #include "tile_rows.h"
 
 namespace marlin {
@@ -61,6 +62,21 @@ TEST(Renderer, DecodesBitSevenAsTheLeftmostPixelWithHiAsTheHighBit) {
             for (int x = 0; x < kScreenWidth; ++x) {
                 ASSERT_EQ(shadeAt(*m, x, y), c.row[x % 8]) << "lo " << int{c.lo} << " hi " << int{c.hi} << " x " << x;
             }
+        }
+    }
+}
+
+TEST(Renderer, EveryPairOfTileBytesDecodesPixelByPixel) {
+    for (int lo = 0; lo < 256; ++lo) {
+        for (int hi = 0; hi < 256; ++hi) {
+            std::array<uint8_t, 10> row;
+            row.fill(0xEE);   // the bytes beside the row stay as they were
+            decodeTileRow(static_cast<uint8_t>(lo), static_cast<uint8_t>(hi), row.data() + 1);
+            for (int x = 0; x < 8; ++x) {
+                ASSERT_EQ(row[x + 1], (hi >> (7 - x) & 1) << 1 | (lo >> (7 - x) & 1)) << lo << " " << hi << " " << x;
+            }
+            ASSERT_EQ(row[0], 0xEE);
+            ASSERT_EQ(row[9], 0xEE);
         }
     }
 }

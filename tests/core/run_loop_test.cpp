@@ -4,10 +4,12 @@
 #include <initializer_list>
 #include <memory>
 #include <regex>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/run_loop.h"
+#include "demo/assembler.h"
 #include "fake_host.h"
 
 namespace marlin {
@@ -359,15 +361,20 @@ TEST(RunLoop, PumpsAboutOnceAMillisecondAndStopsAtTheEndOfThePassThatClearsTheFl
 TEST(RunLoop, RestartRequestStartsOverInPlace) {
     auto rig = std::make_unique<Rig>();
     rig->host.clockStep = 1;
+    std::vector<uint16_t> pcAtPump;
     rig->host.onPump = [&] {
+        pcAtPump.push_back(rig->m.PC);
         if (rig->host.pumps == 1) rig->host.restartRequests = 1;
     };
-    rig->run(100);
+    rig->run(200);
     EXPECT_EQ(rig->host.restartRequests, 0u);
     EXPECT_EQ(rig->pass(kClockPollPasses).pc, 0x0100 + kClockPollPasses - 1);
     EXPECT_EQ(rig->pass(kClockPollPasses + 1).pc, 0x0100);
     EXPECT_EQ(rig->host.console.size(), 4u);
     EXPECT_EQ(rig->host.frames, 2);
+    // The clock is read again, and messages handled, kClockPollPasses passes after the restart.
+    ASSERT_GE(pcAtPump.size(), 2u);
+    EXPECT_EQ(pcAtPump[1], 0x0100 + kClockPollPasses);
 }
 
 TEST(RunLoop, InvalidOpcodeEndsTheLoopAfterItsPass) {
@@ -379,6 +386,116 @@ TEST(RunLoop, InvalidOpcodeEndsTheLoopAfterItsPass) {
     EXPECT_EQ(rig->m.PC, 0x0102);
     EXPECT_EQ(rig->host.errors, (std::vector<std::string>{"error: Unknow opcode"}));
     EXPECT_EQ(rig->host.console.back(), "00");
+}
+
+// Keeps every step of a pass busy: the timer ticking with IME set, DIV restarted,
+// the LCD switched off and on again, LYC chasing LY, stores everywhere and a HALT
+// that logs a line now and then.
+constexpr const char* kEverything = R"(
+            ld sp,$DFF0
+            ei
+            ld a,$07
+            ldh ($07),a
+            ld hl,$8000
+loop:       ldh a,($44)
+            inc a
+            ldh ($45),a
+            ld (hl+),a
+            push hl
+            pop de
+            inc b
+            ld a,b
+            and $3F
+            jr nz,loop
+            halt
+            ldh a,($40)
+            xor $80
+            ldh ($40),a
+            ldh ($04),a
+            ld a,h
+            and $1F
+            or $80
+            ld h,a
+            jr loop
+)";
+
+// A host that notes every call it gets with the machine as the call finds it, asks
+// for a restart while it handles its messages for the third time and stops the
+// machine when the tenth picture arrives.
+class WitnessHost : public testing::FakeHost {
+public:
+    explicit WitnessHost(Machine& m) : m_(m) {}
+    std::vector<std::string> calls;
+
+    void pumpMessages() override {
+        note("pump");
+        if (++pumps == 3) restartRequests = 1;
+    }
+    void waitForMessages(uint32_t deadlineMs) override {
+        note("wait " + std::to_string(deadlineMs));
+        FakeHost::waitForMessages(deadlineMs);
+    }
+    void setMainCaption(const std::string& text) override { note(text); }
+    void consoleLine(const std::string& line) override { note(line); }
+    void presentFrame(const uint8_t* shades, uint8_t bgp) override {
+        note("frame " + std::to_string(shades[0]) + " " + std::to_string(bgp));
+        if (++frames == 10) m_.running = 0;
+    }
+
+private:
+    void note(const std::string& call) {
+        calls.push_back(call + " at PC " + std::to_string(m_.PC) + " LY " + std::to_string(m_.memory[kLY]) + " A " +
+                        std::to_string(m_.A) + " DIV count " + std::to_string(m_.dividerCount) + " cycles " +
+                        std::to_string(m_.instructionCycles));
+    }
+    Machine& m_;
+};
+
+// With an observer the loop works on the machine itself and takes every step of
+// every pass; without one it works on a copy of the registers and runs most passes
+// as ordinary ones, which skip what cannot be due. Both must run the same passes
+// and make the same calls to the host at the same moments, in runs that end at a
+// pass limit and at a frame limit, with the clock moving and standing still.
+TEST(RunLoop, RunsWithAndWithoutAnObserverAgree) {
+    struct Nothing : InstructionObserver {
+        void beforeInstruction(const Machine&) override {}
+    };
+    const std::vector<uint8_t> code = assemble(kEverything, 0x0100);
+    for (const bool vsync : {false, true}) {
+        for (const uint32_t clockStep : {0u, 1u}) {
+            SCOPED_TRACE(std::string(vsync ? "Vsync on" : "Vsync off") + ", clock step " + std::to_string(clockStep));
+            const auto run = [&](InstructionObserver* observer, uint64_t passes, uint64_t frames) {
+                auto m = std::make_unique<Machine>();
+                memoryReset(*m);
+                std::copy(code.begin(), code.end(), m->memory.begin() + 0x0100);
+                auto host = std::make_unique<WitnessHost>(*m);
+                host->vsync = vsync;
+                host->clockStep = clockStep;
+                RunOptions options;
+                options.passLimit = passes;
+                options.frameLimit = frames;
+                options.observer = observer;
+                const RunResult result = runLoop(*m, *host, options);
+                return std::tuple(std::move(m), std::move(host), result);
+            };
+            Nothing nothing;
+            // Ended by a pass limit, a frame limit and the host stopping the machine.
+            for (const auto& [passes, frames] : {std::pair<uint64_t, uint64_t>{300000, 0}, {0, 9}, {0, 0}}) {
+                const auto [a, x, first] = run(&nothing, passes, frames);
+                const auto [b, y, second] = run(nullptr, passes, frames);
+                EXPECT_EQ(std::tie(first.reason, first.passes, first.frames),
+                          std::tie(second.reason, second.passes, second.frames));
+                EXPECT_TRUE(a->memory == b->memory);
+                EXPECT_TRUE(a->shades == b->shades);
+                EXPECT_EQ(std::tie(a->A, a->F, a->B, a->C, a->D, a->E, a->H, a->L, a->SP, a->PC, a->IME, a->running),
+                          std::tie(b->A, b->F, b->B, b->C, b->D, b->E, b->H, b->L, b->SP, b->PC, b->IME, b->running));
+                EXPECT_EQ(std::tie(a->instructionCycles, a->lastWriteAddress, a->dividerCount, a->timerPeriod),
+                          std::tie(b->instructionCycles, b->lastWriteAddress, b->dividerCount, b->timerPeriod));
+                EXPECT_GT(x->calls.size(), 20u);   // entry, the HALTs, the pictures, the windows
+                EXPECT_EQ(x->calls, y->calls);
+            }
+        }
+    }
 }
 
 }  // namespace
