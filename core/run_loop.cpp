@@ -114,7 +114,7 @@ struct Activation {
             const int32_t cycles = r.instructionCycles;   // of the instruction the previous pass executed
             if (++passes < fullPass) {
                 advanceCounters(cycles);
-                if (pace(cycles) && requests.any()) continue;
+                if (pace(cycles) && requests.restarts > 0) continue;
                 executeInstruction();
                 continue;
             }
@@ -172,7 +172,7 @@ struct Activation {
                 if (++frames >= frameLimit && passes < lastPass) lastPass = passes;
             }
 
-            if (pace(passCycles) && requests.any()) continue;
+            if (pace(passCycles) && requests.restarts > 0) continue;
             executeInstruction();
 
             // A limit ends the run after this pass's instruction, with one last look at
@@ -270,7 +270,8 @@ struct Activation {
         requests.takeFrom(host);
         afterHost(r);
         // A restart asked for now must not let the old program's next instruction run
-        // on the freshly reset memory: the caller skips it.
+        // on the freshly reset memory: the caller skips it. An interruption lets the
+        // pass finish, so that a run carried on later takes exactly the passes it would have.
         fullPass = passes + 1;
         return true;
     }

@@ -111,19 +111,24 @@ TEST(Session, FramesInPiecesEndWhereOneRunEnds) {
 }
 
 TEST(Session, AnInterruptedRunCarriesOnAsIfNeverInterrupted) {
-    auto split = std::make_unique<Rig>(romWith(kBusy));
-    split->host.clockStep = 1;   // so that messages are pumped and requests asked for
-    split->host.interrupt = true;
-    const RunResult interrupted = split->run(100000);
-    EXPECT_EQ(interrupted.reason, StopReason::Interrupted);
-    EXPECT_EQ(split->m.running, 1);
-    EXPECT_LT(interrupted.passes, 100000u);
-    split->host.interrupt = false;
-    split->run(100000 - interrupted.passes);
-
     auto whole = std::make_unique<Rig>(romWith(kBusy));
     whole->run(100000);
-    expectSameMachine(split->m, whole->m);
+    // Requests are asked for where messages are handled: with a standing clock only
+    // at the end of a pacing window, with a moving one about once a millisecond too.
+    for (const uint32_t clockStep : {0u, 1u}) {
+        SCOPED_TRACE(clockStep);
+        auto split = std::make_unique<Rig>(romWith(kBusy));
+        split->host.clockStep = clockStep;
+        split->host.interrupt = true;
+        const RunResult interrupted = split->run(100000);
+        EXPECT_EQ(interrupted.reason, StopReason::Interrupted);
+        EXPECT_EQ(split->m.running, 1);
+        EXPECT_LT(interrupted.passes, 100000u);
+        split->host.interrupt = false;
+        split->run(100000 - interrupted.passes);
+        expectSameMachine(split->m, whole->m);
+        EXPECT_EQ(split->session.passes(), 100000u);
+    }
 }
 
 TEST(Session, StopReasonsAndTheRunningFlagTheyLeave) {
