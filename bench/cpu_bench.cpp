@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "bench_support.h"
 #include "core/cpu.h"
 #include "demo/assembler.h"
-#include "bench_support.h"
 
 namespace marlin {
 namespace {

@@ -21,9 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -48,14 +48,14 @@ double cpuSeconds() {
 QByteArray cpuBoundRom() {
     QByteArray rom(0x8000, '\0');
     const uint8_t code[] = {
-        0x21, 0x00, 0xC0,   // 0100 LD HL,C000
-        0x7E,               // 0103 LD A,(HL)
-        0x3C,               // 0104 INC A
-        0x22,               // 0105 LD (HL+),A
-        0x7C,               // 0106 LD A,H
-        0xFE, 0xE0,         // 0107 CP E0
-        0x20, 0xF8,         // 0109 JR NZ,0103
-        0x18, 0xF3,         // 010B JR 0100
+        0x21, 0x00, 0xC0,  // 0100 LD HL,C000
+        0x7E,              // 0103 LD A,(HL)
+        0x3C,              // 0104 INC A
+        0x22,              // 0105 LD (HL+),A
+        0x7C,              // 0106 LD A,H
+        0xFE, 0xE0,        // 0107 CP E0
+        0x20, 0xF8,        // 0109 JR NZ,0103
+        0x18, 0xF3,        // 010B JR 0100
     };
     std::copy(std::begin(code), std::end(code), rom.begin() + 0x100);
     return rom;
@@ -80,7 +80,7 @@ Clock::duration runFor(const QString& rom, double seconds, const std::function<v
 QByteArray haltFloodRom() {
     QByteArray rom(0x8000, '\0');
     for (int i = 0; i < 100; ++i) rom[0x100 + i] = '\x76';
-    rom[0x164] = '\x18';   // JR 0100
+    rom[0x164] = '\x18';  // JR 0100
     rom[0x165] = '\x9A';
     return rom;
 }
@@ -120,7 +120,7 @@ public:
     Latencies keys, menus;
 
     InputPoster() {
-        QInputDevice::primaryKeyboard();   // created here, in the GUI thread, before any key event needs it
+        QInputDevice::primaryKeyboard();  // created here, in the GUI thread, before any key event needs it
         ConsoleDlg->Edit1->installEventFilter(&filter_);
         filter_.onKey = [this] { handled(keys); };
     }
@@ -153,8 +153,8 @@ private:
     }
 
     void post(double seconds) {
-        const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(seconds));
+        const Clock::time_point end =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         unsigned n = 0;
         while (!stop_ && Clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::microseconds(3000 + (n * 7919) % 9000));
@@ -166,10 +166,13 @@ private:
             } else {
                 // Addressed to an object of the poster's own, so that a call still queued
                 // when the poster is gone is dropped with it.
-                QMetaObject::invokeMethod(&filter_, [this] {
-                    handled(menus);
-                    Form1->x1->trigger();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &filter_,
+                    [this] {
+                        handled(menus);
+                        Form1->x1->trigger();
+                    },
+                    Qt::QueuedConnection);
             }
             while (outstanding_ && !stop_) std::this_thread::sleep_for(std::chrono::microseconds(100));
         }

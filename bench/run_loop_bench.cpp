@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "cart/session.h"
 #include "demo/assembler.h"
-#include "bench_support.h"
 
 namespace marlin {
 namespace {

@@ -65,8 +65,7 @@ constexpr CodeText kRamSizes[] = {
 };
 
 // The text for `code`, or nothing for a code the table does not know.
-template <std::size_t N>
-std::string textFor(const CodeText (&table)[N], uint8_t code) {
+template <std::size_t N> std::string textFor(const CodeText (&table)[N], uint8_t code) {
     for (const auto& entry : table) {
         if (entry.code == code) return entry.text;
     }

@@ -1,16 +1,16 @@
 // The SM83 interpreter: one instruction of the main opcode page per call.
 #pragma once
 
-#include "opcode_tables.h"
 #include "host.h"
 #include "machine.h"
+#include "opcode_tables.h"
 
 namespace marlin {
 
 enum class Executed {
     Done,
-    Logged,          // done, and a line went to the console (DAA, HALT, STOP): the host has run
-    InvalidOpcode,   // the machine has been stopped and the user told
+    Logged,         // done, and a line went to the console (DAA, HALT, STOP): the host has run
+    InvalidOpcode,  // the machine has been stopped and the user told
 };
 
 // Executes the instruction at PC on `m`. The run loop has already loaded its cycle

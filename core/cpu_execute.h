@@ -24,8 +24,8 @@ template <class M> MARLIN_INLINE void setFlag(M& m, uint8_t mask, bool on) {
 }
 
 template <class M> MARLIN_INLINE void setFlags(M& m, bool z, bool n, bool h, bool c) {
-    m.F = static_cast<uint8_t>((m.F & 0x0F) | (z ? kFlagZ : 0) | (n ? kFlagN : 0) | (h ? kFlagH : 0) |
-                               (c ? kFlagC : 0));
+    m.F =
+        static_cast<uint8_t>((m.F & 0x0F) | (z ? kFlagZ : 0) | (n ? kFlagN : 0) | (h ? kFlagH : 0) | (c ? kFlagC : 0));
 }
 
 template <class M> MARLIN_INLINE bool carry(const M& m) { return m.F & kFlagC; }
@@ -108,23 +108,23 @@ template <class M> MARLIN_INLINE void subtract(M& m, uint8_t v, unsigned carryIn
 // The operation sits in bits 5-3 of opcodes 0x80-0xBF and of the immediate forms.
 template <class M> MARLIN_INLINE void alu(M& m, unsigned operation, uint8_t v) {
     switch (operation) {
-    case 0: add(m, v, 0); break;                          // ADD
-    case 1: add(m, v, carry(m)); break;                   // ADC
-    case 2: subtract(m, v, 0, true); break;               // SUB
-    case 3: subtract(m, v, carry(m), true); break;        // SBC
-    case 4:                                               // AND      Z N H C: * 0 1 0
+    case 0: add(m, v, 0); break;                    // ADD
+    case 1: add(m, v, carry(m)); break;             // ADC
+    case 2: subtract(m, v, 0, true); break;         // SUB
+    case 3: subtract(m, v, carry(m), true); break;  // SBC
+    case 4:                                         // AND      Z N H C: * 0 1 0
         m.A &= v;
         setFlags(m, m.A == 0, false, true, false);
         break;
-    case 5:                                               // XOR      Z N H C: * 0 0 0
+    case 5:  // XOR      Z N H C: * 0 0 0
         m.A ^= v;
         setFlags(m, m.A == 0, false, false, false);
         break;
-    case 6:                                               // OR       Z N H C: * 0 0 0
+    case 6:  // OR       Z N H C: * 0 0 0
         m.A |= v;
         setFlags(m, m.A == 0, false, false, false);
         break;
-    default: subtract(m, v, 0, false); break;             // CP
+    default: subtract(m, v, 0, false); break;  // CP
     }
 }
 
@@ -223,6 +223,8 @@ template <class M> MARLIN_INLINE void loadRegisterBlock(M& m, unsigned destinati
 
 // Every opcode outside the two regular blocks, written out.
 template <uint8_t op, class M> MARLIN_INLINE Executed executeIrregular(M& m, Host& host) {
+    // Laid out by hand: the families of opcodes a line each, as the opcode map groups them.
+    // clang-format off
     switch (op) {
     case 0x00: break;   // NOP
 
@@ -384,6 +386,7 @@ template <uint8_t op, class M> MARLIN_INLINE Executed executeIrregular(M& m, Hos
     default:   // 0xCB and the eleven undefined opcodes
         return invalidOpcode(m, host);
     }
+    // clang-format on
     return Executed::Done;
 }
 
@@ -414,6 +417,7 @@ template <uint8_t op, class M> MARLIN_INLINE Executed step(M& m, Host& host) {
 }
 
 // The dispatch: one case per opcode, each with its opcode as a constant.
+// clang-format off
 #define MARLIN_OPCODE_ROW(X, row)                                                                                  \
     X(row + 0x0) X(row + 0x1) X(row + 0x2) X(row + 0x3) X(row + 0x4) X(row + 0x5) X(row + 0x6) X(row + 0x7)       \
     X(row + 0x8) X(row + 0x9) X(row + 0xA) X(row + 0xB) X(row + 0xC) X(row + 0xD) X(row + 0xE) X(row + 0xF)
@@ -422,6 +426,7 @@ template <uint8_t op, class M> MARLIN_INLINE Executed step(M& m, Host& host) {
     MARLIN_OPCODE_ROW(X, 0x40) MARLIN_OPCODE_ROW(X, 0x50) MARLIN_OPCODE_ROW(X, 0x60) MARLIN_OPCODE_ROW(X, 0x70)   \
     MARLIN_OPCODE_ROW(X, 0x80) MARLIN_OPCODE_ROW(X, 0x90) MARLIN_OPCODE_ROW(X, 0xA0) MARLIN_OPCODE_ROW(X, 0xB0)   \
     MARLIN_OPCODE_ROW(X, 0xC0) MARLIN_OPCODE_ROW(X, 0xD0) MARLIN_OPCODE_ROW(X, 0xE0) MARLIN_OPCODE_ROW(X, 0xF0)
+// clang-format on
 
 // Loads the cycle count of the instruction at PC, executes it and steps PC.
 template <class M> MARLIN_INLINE Executed stepAtPC(M& m, Host& host) {

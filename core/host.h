@@ -13,8 +13,8 @@ enum class Option { Fps, Vsync };
 // What the program around the run loop may want of it, once messages have been handled.
 enum class HostRequest {
     None,
-    Restart,     // start over as if just entered (a load or reset that could not nest deeper)
-    Interrupt,   // return now, leaving the machine ready to carry on (a signal, Ctrl+C)
+    Restart,    // start over as if just entered (a load or reset that could not nest deeper)
+    Interrupt,  // return now, leaving the machine ready to carry on (a signal, Ctrl+C)
 };
 
 class Host {

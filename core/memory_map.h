@@ -17,15 +17,15 @@ struct Region {
     constexpr bool contains(uint16_t address) const { return address >= first && address <= last; }
 };
 
-constexpr Region kRomArea{0x0000, 0x7FFF};        // the cartridge's first 32 KiB; never stored to
+constexpr Region kRomArea{0x0000, 0x7FFF};  // the cartridge's first 32 KiB; never stored to
 constexpr Region kVideoRam{0x8000, 0x9FFF};
 constexpr Region kWorkRamEchoed{0xC000, 0xDDFF};  // work RAM that the echo area mirrors
 constexpr Region kWorkRamTop{0xDE00, 0xDFFF};     // work RAM beyond the echo's reach
 constexpr Region kEchoArea{0xE000, 0xFDFF};
 constexpr Region kObjectMemory{0xFE00, 0xFE9F};
-constexpr Region kUnusableArea{0xFEA0, 0xFEFF};   // stores here are always dropped
+constexpr Region kUnusableArea{0xFEA0, 0xFEFF};  // stores here are always dropped
 constexpr uint16_t kEchoDistance = kEchoArea.first - kWorkRamEchoed.first;
-constexpr uint16_t kHighPage = 0xFF00;            // base of LDH and LD (C)
+constexpr uint16_t kHighPage = 0xFF00;  // base of LDH and LD (C)
 
 // I/O registers, addressed as the hardware names them.
 constexpr uint16_t kDIV = 0xFF04;
@@ -50,7 +50,7 @@ constexpr uint8_t kLcdcTileMap9C00 = 0x03;
 // it, with bit 0, as the LCD's claim on object memory and video RAM.
 constexpr uint8_t kStatMatch = 0x02;
 constexpr uint8_t kStatObjectMemoryBusy = kStatMatch;
-constexpr uint8_t kStatVideoRamBusy = 0x01;   // together with bit 1
+constexpr uint8_t kStatVideoRamBusy = 0x01;  // together with bit 1
 
 // IF: the V-blank and timer requests. Raised and withdrawn, never serviced.
 constexpr uint8_t kIfVBlank = 0x01;

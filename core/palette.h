@@ -12,10 +12,10 @@ struct Rgb {
 };
 
 constexpr std::array<Rgb, 4> kPalette = {{
-    {239, 239, 239},   // shade 0, lightest
+    {239, 239, 239},  // shade 0, lightest
     {154, 154, 154},
     {76, 76, 76},
-    {34, 34, 34},      // shade 3, darkest
+    {34, 34, 34},  // shade 3, darkest
 }};
 
 // BGP holds the shade of colour number n in bits 2n+1..2n.

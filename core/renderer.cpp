@@ -5,8 +5,8 @@
 namespace marlin {
 
 void renderBackground(Machine& m) {
-    constexpr int kColumns = kScreenWidth / kTileSize;   // 20
-    constexpr int kRows = kScreenHeight / kTileSize;     // 18
+    constexpr int kColumns = kScreenWidth / kTileSize;  // 20
+    constexpr int kRows = kScreenHeight / kTileSize;    // 18
     const BackgroundLayout layout = backgroundLayout(m.memory[kLCDC]);
     uint16_t mapAddress = layout.tileMap;
     for (int ty = 0; ty < kRows; ++ty) {

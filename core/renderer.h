@@ -6,8 +6,8 @@
 namespace marlin {
 
 struct BackgroundLayout {
-    uint16_t tileData;   // 0x8000 or 0x9000; tile indices are unsigned with either
-    uint16_t tileMap;    // 0x9800 or 0x9C00; rows are 20 bytes apart
+    uint16_t tileData;  // 0x8000 or 0x9000; tile indices are unsigned with either
+    uint16_t tileMap;   // 0x9800 or 0x9C00; rows are 20 bytes apart
 };
 
 // This display selects with LCDC bit 2 and bits 1-0, not with bits 4 and 3.

@@ -23,7 +23,7 @@ inline bool after(uint32_t now, uint32_t deadline) { return static_cast<int32_t>
 RunTiming enter(Machine& m, Host& host) {
     RunTiming t;
     t.entered = true;
-    t.windowsSincePicture = kPacingWindowsPerPicture;   // so that the first pass draws the picture at once
+    t.windowsSincePicture = kPacingWindowsPerPicture;  // so that the first pass draws the picture at once
     t.pacingBudget = kPacingWindowCycles;
     t.lineBudget = 1;
     t.now = host.clockMs();
@@ -60,7 +60,7 @@ struct Requests {
     MARLIN_INLINE void takeFrom(Host& host) {
         for (HostRequest request; (request = host.takeRequest()) != HostRequest::None;) {
             if (request == HostRequest::Interrupt) {
-                interrupt = true;   // the run ends here; asking on could hear it again and again
+                interrupt = true;  // the run ends here; asking on could hear it again and again
                 return;
             }
             ++restarts;
@@ -80,8 +80,7 @@ constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 // every instruction, so with one the loop works on the machine itself. Every member
 // function is inlined into run(), so the whole activation is locals of that one
 // function, which the compiler can keep in processor registers.
-template <bool kObserved>
-struct Activation {
+template <bool kObserved> struct Activation {
     Machine& m;
     Host& host;
     const RunOptions& options;
@@ -94,8 +93,8 @@ struct Activation {
     uint64_t frames = 0;
     const uint64_t passLimit;
     const uint64_t frameLimit;
-    uint64_t lastPass;          // the pass after which a limit ends the run; a frame limit may move it closer
-    uint64_t clockPass = 0;     // the pass that reads the clock next
+    uint64_t lastPass;       // the pass after which a limit ends the run; a frame limit may move it closer
+    uint64_t clockPass = 0;  // the pass that reads the clock next
     // Most passes only advance the counters, pace and execute an instruction. The
     // others (the first, those after the host has run or an instruction has stopped
     // the machine or logged, those that read the clock, draw the picture or end the
@@ -104,14 +103,13 @@ struct Activation {
 
     MARLIN_INLINE Activation(Machine& machine, Host& h, RunTiming& timing, const RunOptions& o)
         : m(machine), host(h), options(o), memory(machine.memory.data()),
-          t(timing.entered ? timing : enter(machine, h)), r(machine),
-          passLimit(o.passLimit ? o.passLimit : kNoLimit), frameLimit(o.frameLimit ? o.frameLimit : kNoLimit),
-          lastPass(passLimit), clockPass(t.clockCountdown) {}
+          t(timing.entered ? timing : enter(machine, h)), r(machine), passLimit(o.passLimit ? o.passLimit : kNoLimit),
+          frameLimit(o.frameLimit ? o.frameLimit : kNoLimit), lastPass(passLimit), clockPass(t.clockCountdown) {}
 
     MARLIN_INLINE RunResult run(RunTiming& timing) {
         RunResult result;
         for (;;) {
-            const int32_t cycles = r.instructionCycles;   // of the instruction the previous pass executed
+            const int32_t cycles = r.instructionCycles;  // of the instruction the previous pass executed
             if (++passes < fullPass) {
                 advanceCounters(cycles);
                 if (pace(cycles) && requests.restarts > 0) continue;
@@ -194,7 +192,7 @@ struct Activation {
                 fullPass = passes + 1;
             }
         }
-        beforeHost(r);   // the machine is whole again when the run returns
+        beforeHost(r);  // the machine is whole again when the run returns
         t.clockCountdown = static_cast<unsigned>(clockPass - passes);
         timing = t;
         result.passes = passes;

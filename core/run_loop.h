@@ -28,9 +28,9 @@ protected:
 };
 
 struct RunOptions {
-    uint64_t passLimit = 0;                    // return after this many passes; 0 for no limit
-    uint64_t frameLimit = 0;                   // return after the pass that drew this many pictures; 0 for no limit
-    InstructionObserver* observer = nullptr;   // sees every instruction before it executes
+    uint64_t passLimit = 0;                   // return after this many passes; 0 for no limit
+    uint64_t frameLimit = 0;                  // return after the pass that drew this many pictures; 0 for no limit
+    InstructionObserver* observer = nullptr;  // sees every instruction before it executes
 };
 
 // Why a run returned. Only the running flag's two causes leave it clear: a limit or
@@ -38,15 +38,15 @@ struct RunOptions {
 enum class StopReason {
     PassLimit,
     FrameLimit,
-    Stopped,         // the running flag was found clear (Exit, or the window closed)
-    InvalidOpcode,   // the ROM reached an opcode the CPU does not execute, which cleared the flag
-    Interrupted,     // the host asked the loop to return
+    Stopped,        // the running flag was found clear (Exit, or the window closed)
+    InvalidOpcode,  // the ROM reached an opcode the CPU does not execute, which cleared the flag
+    Interrupted,    // the host asked the loop to return
 };
 
 struct RunResult {
     StopReason reason = StopReason::Stopped;
-    uint64_t passes = 0;   // instructions executed
-    uint64_t frames = 0;   // pictures drawn
+    uint64_t passes = 0;  // instructions executed
+    uint64_t frames = 0;  // pictures drawn
 };
 
 // What an activation keeps between passes, apart from the machine itself. Entering
@@ -54,16 +54,16 @@ struct RunResult {
 // later run can carry on exactly as if there had been no pause.
 struct RunTiming {
     bool entered = false;
-    int32_t lineBudget = 0;        // cycles left before LY advances
-    int32_t pacingBudget = 0;      // cycles left in the pacing window
-    uint32_t timerCount = 0;       // cycles counted towards the timer period
+    int32_t lineBudget = 0;    // cycles left before LY advances
+    int32_t pacingBudget = 0;  // cycles left in the pacing window
+    uint32_t timerCount = 0;   // cycles counted towards the timer period
     uint8_t windowsSincePicture = 0;
     uint16_t picturesThisSecond = 0;
-    uint32_t pacingDeadline = 0;   // clock readings, in the host's wrapping milliseconds
+    uint32_t pacingDeadline = 0;  // clock readings, in the host's wrapping milliseconds
     uint32_t fpsDeadline = 0;
-    uint32_t now = 0;              // the latest clock reading
+    uint32_t now = 0;  // the latest clock reading
     uint32_t lastPump = 0;
-    unsigned clockCountdown = 0;   // passes until the clock is read again
+    unsigned clockCountdown = 0;  // passes until the clock is read again
 };
 
 // Enters the loop: two console lines around the CPU register reset, and the timing

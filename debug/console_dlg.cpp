@@ -44,8 +44,7 @@ std::optional<QChar> typedCharacter(const QKeyEvent& key) {
 }
 
 // The text box's lines. An empty text box holds no line, not one empty line.
-template <typename Visit>
-void forEachShownLine(const QPlainTextEdit& box, Visit visit) {
+template <typename Visit> void forEachShownLine(const QPlainTextEdit& box, Visit visit) {
     const QTextDocument* document = box.document();
     if (document->isEmpty()) return;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) visit(block.text());
@@ -154,8 +153,7 @@ void TConsoleDlg::flushLines() {
     if (following) scroll->setValue(scroll->maximum());
 }
 
-template <typename Visit>
-void TConsoleDlg::forEachLogLine(Visit visit) const {
+template <typename Visit> void TConsoleDlg::forEachLogLine(Visit visit) const {
     log_.forEachLine(visit, [this, &visit] {
         forEachShownLine(*Console, [&visit](const QString& line) {
             const QByteArray bytes = line.toLatin1();

@@ -58,8 +58,7 @@ private:
     void FormCanResize();
     void clearLog();
     // Calls `visit` with every line of the log in order, the text box's included, as 8-bit text.
-    template <typename Visit>
-    void forEachLogLine(Visit visit) const;
+    template <typename Visit> void forEachLogLine(Visit visit) const;
     // Empties the text box and returns its lines, '\n'-ended.
     std::string takeShownLines();
     // Keeps the text box to its last kShownLines lines; the others stay in the log.

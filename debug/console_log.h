@@ -16,8 +16,7 @@ constexpr std::string_view kConsoleBanner[] = {"Kestrel Console:", ""};
 
 // Calls `visit` with each '\n'-ended line of `lines`, without its '\n'. Text after
 // the last '\n' is not a line.
-template <typename Visit>
-void forEachLine(std::string_view lines, Visit&& visit) {
+template <typename Visit> void forEachLine(std::string_view lines, Visit&& visit) {
     std::size_t start = 0;
     for (std::size_t end = lines.find('\n'); end != std::string_view::npos; end = lines.find('\n', start)) {
         visit(lines.substr(start, end - start));
@@ -50,8 +49,7 @@ public:
     // All the lines in one string.
     std::string joined() const;
     // Calls `visit` with each line in order, without its '\n'.
-    template <typename Visit>
-    void forEachLine(Visit&& visit) const {
+    template <typename Visit> void forEachLine(Visit&& visit) const {
         for (const std::string& chunk : chunks_) marlin::forEachLine(chunk, visit);
     }
 
@@ -117,8 +115,7 @@ public:
 
     // Calls `visit` with every line of the log in order, without its '\n', and
     // `visitShown` where the display's lines belong, for it to visit them.
-    template <typename Visit, typename VisitShown>
-    void forEachLine(Visit&& visit, VisitShown&& visitShown) const {
+    template <typename Visit, typename VisitShown> void forEachLine(Visit&& visit, VisitShown&& visitShown) const {
         head_.forEachLine(visit);
         if (leftOut_ > 0) visit(std::string_view(gapLine(leftOut_)));
         older_.forEachLine(visit);

@@ -41,8 +41,7 @@ bool isReserved(std::string_view lowerName);
 
 // Walks `text` outside quotes: calls `visit(index, depth)` for every character
 // that is not inside a string or character literal, and stops when it returns true.
-template <typename Visit>
-void scanUnquoted(std::string_view text, Visit visit) {
+template <typename Visit> void scanUnquoted(std::string_view text, Visit visit) {
     char quote = 0;
     int depth = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

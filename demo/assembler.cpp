@@ -169,8 +169,7 @@ private:
 
     // `text` evaluated, checked against `range` and stored as T (negative values in two's
     // complement); a value not known yet in the first pass is 0.
-    template <typename T>
-    T valueIn(std::string_view text, const Range& range) const {
+    template <typename T> T valueIn(std::string_view text, const Range& range) const {
         const Value value = evaluate(text);
         checkRange(value, range);
         return static_cast<T>(value.number);

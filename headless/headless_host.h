@@ -66,8 +66,7 @@ public:
     // Calls `visit` with each line of the console, without its newline: the banner,
     // then the lines added. Past the desktop console's bound it keeps what that keeps:
     // its first lines, a line that counts those left out, and the newest lines.
-    template <typename Visit>
-    void forEachConsoleLine(Visit&& visit) const {
+    template <typename Visit> void forEachConsoleLine(Visit&& visit) const {
         console_.forEachLine(visit, [] {});
     }
     // The same as one text, each line ending in a newline.

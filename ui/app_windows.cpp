@@ -23,8 +23,7 @@ void createWindows() {
 
 namespace {
 
-template <typename Window>
-void destroy(Window*& window) {
+template <typename Window> void destroy(Window*& window) {
     delete window;
     window = nullptr;
 }
