@@ -38,20 +38,14 @@ def headless_seconds(program, rom, instructions):
     return usage.ru_utime + usage.ru_stime
 
 
-def run_seconds(marlin, rom, instructions):
+# `clock` is time.thread_time for CPU seconds of the calling thread, which run()
+# spends all of, or time.perf_counter for wall seconds.
+def run_seconds(marlin, rom, instructions, clock=time.thread_time):
     machine = marlin.Machine()
     machine.load(rom)
-    start = time.thread_time()
+    start = clock()
     machine.run(instructions=instructions)
-    return time.thread_time() - start
-
-
-def run_wall_seconds(marlin, rom, instructions):
-    machine = marlin.Machine()
-    machine.load(rom)
-    start = time.perf_counter()
-    machine.run(instructions=instructions)
-    return time.perf_counter() - start
+    return clock() - start
 
 
 def step_cost(marlin, rom, steps):
@@ -102,7 +96,7 @@ def ctrl_c_delay(module_folder, rom):
 def two_threads(marlin, rom, instructions):
     """Two machines in two threads: their combined rate against one machine's, and
     the CPU time they took per second of wall time (2 when both ran all along)."""
-    one = run_wall_seconds(marlin, rom, instructions)
+    one = run_seconds(marlin, rom, instructions, time.perf_counter)
     machines = []
     for _ in range(2):
         machine = marlin.Machine()

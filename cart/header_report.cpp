@@ -8,16 +8,19 @@
 namespace marlin {
 namespace {
 
-constexpr uint16_t kTitle = 0x0134;
+// Where the reported fields lie in the image.
+enum HeaderField : uint16_t {
+    kTitle = 0x0134,   // up to kTitleLength bytes, ended early by a 0
+    kColorFlag = 0x0143,
+    kLicenseeFirstByte = 0x0144,
+    kSuperFlag = 0x0146,
+    kCartridgeType = 0x0147,
+    kRomSize = 0x0148,
+    kRamSize = 0x0149,
+    kDestination = 0x014A,
+    kMaskRomVersion = 0x014C,
+};
 constexpr int kTitleLength = 15;
-constexpr uint16_t kColorFlag = 0x0143;
-constexpr uint16_t kLicenseeFirstByte = 0x0144;
-constexpr uint16_t kSuperFlag = 0x0146;
-constexpr uint16_t kCartridgeType = 0x0147;
-constexpr uint16_t kRomSize = 0x0148;
-constexpr uint16_t kRamSize = 0x0149;
-constexpr uint16_t kDestination = 0x014A;
-constexpr uint16_t kMaskRomVersion = 0x014C;
 
 struct CodeText {
     uint8_t code;

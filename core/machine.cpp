@@ -31,12 +31,9 @@ void memoryReset(Machine& m) {
 void cpuRegisterReset(Machine& m) {
     m.A = 0x01;
     m.F = 0xB0;
-    m.B = 0x00;
-    m.C = 0x13;
-    m.D = 0x00;
-    m.E = 0xD8;
-    m.H = 0x01;
-    m.L = 0x4D;
+    setBC(m, 0x0013);
+    setDE(m, 0x00D8);
+    setHL(m, 0x014D);
     m.SP = 0xFFFE;
     m.PC = 0x0100;
     m.instructionCycles = 15;

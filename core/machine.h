@@ -17,10 +17,7 @@ constexpr int kScreenWidth = 160;
 constexpr int kScreenHeight = 144;
 
 // Flag bits of F. Bits 3-0 belong to no flag and are never touched by a flag update.
-constexpr uint8_t kFlagZ = 0x80;
-constexpr uint8_t kFlagN = 0x40;
-constexpr uint8_t kFlagH = 0x20;
-constexpr uint8_t kFlagC = 0x10;
+enum Flag : uint8_t { kFlagZ = 0x80, kFlagN = 0x40, kFlagH = 0x20, kFlagC = 0x10 };
 
 struct Machine {
     std::array<uint8_t, kMemorySize> memory{};  // the whole address space, I/O registers included

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <chrono>
 #include <optional>
 
 #include "log_file.h"
@@ -17,13 +18,12 @@ TConsoleDlg* ConsoleDlg = nullptr;
 
 namespace {
 
-constexpr int kClientWidth = 177;
-constexpr int kClientHeight = 210;
+constexpr QSize kClientSize{177, 210};
 // Often enough to read as immediate. While lines flood in faster than anyone can
 // read them, the text box is refilled less often, so that a ROM logging on every
 // instruction spends little of its time on it.
-constexpr int kFlushIntervalMs = 40;
-constexpr int kFloodFlushIntervalMs = 250;
+constexpr std::chrono::milliseconds kFlushInterval{40};
+constexpr std::chrono::milliseconds kFloodFlushInterval{250};
 constexpr char kLogFileName[] = "log.txt";
 
 // The character a key press types into the field: printable keys, Enter as carriage
@@ -61,11 +61,11 @@ QString asBoxText(std::string_view lines) {
 TConsoleDlg::TConsoleDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName("ConsoleDlg");
     setWindowTitle("Console@null");
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kClientSize);
 
     Console = new QPlainTextEdit(this);
     Console->setObjectName("Console");
-    Console->setGeometry(0, 0, kClientWidth, 191);
+    Console->setGeometry(0, 0, kClientSize.width(), 191);
     QFont font = Console->font();
     font.setPixelSize(11);
     Console->setFont(font);
@@ -81,7 +81,7 @@ TConsoleDlg::TConsoleDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
     Edit1 = new QLineEdit("Enter", this);
     Edit1->setObjectName("Edit1");
-    Edit1->setGeometry(0, 192, kClientWidth, 18);
+    Edit1->setGeometry(0, 192, kClientSize.width(), 18);
     // The size rule below makes the field far taller than a line; its text stays at the top.
     Edit1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Edit1->installEventFilter(this);
@@ -90,7 +90,7 @@ TConsoleDlg::TConsoleDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
     Edit1->setFocus();
 
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kFlushIntervalMs);
+    flushTimer_.setInterval(kFlushInterval);
     connect(&flushTimer_, &QTimer::timeout, this, &TConsoleDlg::flushLines);
 
     FormCreate();
@@ -137,7 +137,7 @@ void TConsoleDlg::flushLines() {
     QScrollBar* scroll = Console->verticalScrollBar();
     const bool following = scroll->value() == scroll->maximum();
     const bool flood = log_.pendingLineCount() >= kShownLines;
-    flushTimer_.setInterval(flood ? kFloodFlushIntervalMs : kFlushIntervalMs);
+    flushTimer_.setInterval(flood ? kFloodFlushInterval : kFlushInterval);
     if (flood) {
         // The text box is refilled with the newest lines; everything before them,
         // its own lines included, stays in the log without being shown.

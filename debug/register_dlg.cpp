@@ -13,42 +13,37 @@ TRegisterDlg* RegisterDlg = nullptr;
 
 namespace {
 
-constexpr int kClientWidth = 150;
-constexpr int kClientHeight = 152;
+constexpr QSize kClientSize{150, 152};
 constexpr int kFontPixels = 11;
 
 // The left column: a centred label and, two pixels higher, its 33 x 19 field, one pair every 22 pixels.
-constexpr int kLabelLeft = 8;
-constexpr int kFieldLeft = 32;
-constexpr int kFirstFieldTop = 12;
+constexpr QSize kLabelSize{20, 15};
+constexpr QSize kFieldSize{33, 19};
+constexpr QPoint kFirstLabel{8, 14};
+constexpr QPoint kFirstField{32, 12};
 constexpr int kRowPitch = 22;
-constexpr int kLabelWidth = 20;
-constexpr int kLabelHeight = 15;
-constexpr int kFieldWidth = 33;
-constexpr int kFieldHeight = 19;
 
 // The flag boxes are placed in window coordinates; the group box around them is only a frame.
 constexpr QRect kFlagsFrame{80, 10, 57, 121};
 constexpr int kFlagLeft = 96;
-constexpr int kFlagWidth = 33;
-constexpr int kFlagHeight = 25;
+constexpr QSize kFlagSize{33, 25};
 
 QLineEdit* addField(QWidget* parent, const char* caption, const char* name, int row) {
-    const int fieldTop = kFirstFieldTop + kRowPitch * row;
+    const QPoint down(0, kRowPitch * row);
     auto* label = new QLabel(caption, parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setGeometry(kLabelLeft, fieldTop + 2, kLabelWidth, kLabelHeight);
+    label->setGeometry(QRect(kFirstLabel + down, kLabelSize));
 
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setGeometry(kFieldLeft, fieldTop, kFieldWidth, kFieldHeight);
+    field->setGeometry(QRect(kFirstField + down, kFieldSize));
     return field;
 }
 
 QCheckBox* addFlag(QGroupBox* frame, const char* caption, const char* name, int top) {
     auto* box = new QCheckBox(caption, frame);
     box->setObjectName(name);
-    box->setGeometry(kFlagLeft - kFlagsFrame.left(), top - kFlagsFrame.top(), kFlagWidth, kFlagHeight);
+    box->setGeometry(QRect(QPoint(kFlagLeft, top) - kFlagsFrame.topLeft(), kFlagSize));
     return box;
 }
 
@@ -59,7 +54,7 @@ QString hexField(uint16_t value) { return QString::fromStdString(marlin::hex4(va
 TRegisterDlg::TRegisterDlg(const marlin::Machine& machine, QWidget* parent) : SnapshotViewer(machine, parent) {
     setObjectName("RegisterDlg");
     setWindowTitle("CPU Registers");
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kClientSize);
     QFont small = font();
     small.setPixelSize(kFontPixels);
     setFont(small);
@@ -107,7 +102,7 @@ void TRegisterDlg::showRegisters() {
         placed_ = true;
         if (const QScreen* desktop = screen()) {
             const QRect area = desktop->availableGeometry();
-            move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+            move(area.center() - QPoint(kClientSize.width() / 2, kClientSize.height() / 2));
         }
     }
     bringToFront();
