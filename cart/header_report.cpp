@@ -10,7 +10,7 @@ namespace {
 
 // Where the reported fields lie in the image.
 enum HeaderField : uint16_t {
-    kTitle = 0x0134,   // up to kTitleLength bytes, ended early by a 0
+    kTitle = 0x0134,  // up to kTitleLength bytes, ended early by a 0
     kColorFlag = 0x0143,
     kLicenseeFirstByte = 0x0144,
     kSuperFlag = 0x0146,
