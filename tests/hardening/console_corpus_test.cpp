@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console_fixture.h"
-#include "desktop_files.h"
 #include "fuzz/console_keys.h"
+#include "qt_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console_fixture.h"
-#include "desktop_files.h"
+#include "qt_files.h"
 
 using namespace marlin::testing;
 

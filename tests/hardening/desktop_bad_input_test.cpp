@@ -18,9 +18,9 @@
 
 #include "application.h"
 #include "debug/console_dlg.h"
-#include "desktop_files.h"
 #include "desktop_fixture.h"
 #include "modal_dismisser.h"
+#include "qt_files.h"
 #include "unprivileged.h"
 
 using marlin::machine;

@@ -14,7 +14,7 @@
 
 #include "child_process.h"
 #include "demo/assembler.h"
-#include "tiny_roms.h"
+#include "qt_files.h"
 
 namespace marlin {
 namespace {
@@ -25,14 +25,7 @@ class HeadlessProgram : public ::testing::Test {
 protected:
     // A 32 KiB ROM with `source` assembled at 0x0100 and zeros elsewhere (NOPs).
     QString writeRom(const QString& name, const std::string& source = "") {
-        const std::vector<uint8_t> rom = testing::romImage(assemble(source, 0x0100));
-        return writeFile(name, QByteArray(reinterpret_cast<const char*>(rom.data()), static_cast<qsizetype>(rom.size())));
-    }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
+        return testing::writeRom(QDir(dir_.path()), name, assemble(source, 0x0100));
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QByteArray read(const QString& name) const {
@@ -188,7 +181,7 @@ TEST_F(HeadlessProgram, WritesStateScreenshotAndConsoleOfTheLastPicture) {
 TEST_F(HeadlessProgram, RefusesOutputsThatCannotBeWrittenBeforeRunning) {
     const QString rom = writeRom("nops.gb");
     const QByteArray romBytes = read("nops.gb");
-    writeFile("keep.json", "old");
+    testing::writeFile(QDir(dir_.path()), "keep.json", "old");
     QDir(dir_.path()).mkdir("folder");
     const struct {
         QStringList arguments;

@@ -9,8 +9,8 @@
 
 #include "application.h"
 #include "console_fixture.h"
-#include "desktop_files.h"
 #include "modal_dismisser.h"
+#include "qt_files.h"
 
 using namespace marlin::testing;
 

@@ -17,8 +17,8 @@
 
 #include "application.h"
 #include "debug/console_dlg.h"
-#include "desktop_files.h"
 #include "desktop_fixture.h"
+#include "qt_files.h"
 
 using marlin::machine;
 using namespace marlin::testing;

@@ -16,9 +16,9 @@
 #include "debug/memory_dlg.h"
 #include "debug/register_dlg.h"
 #include "debug/tilemap_dlg.h"
-#include "desktop_files.h"
 #include "desktop_fixture.h"
 #include "modal_dismisser.h"
+#include "qt_files.h"
 
 using marlin::machine;
 using namespace marlin::testing;

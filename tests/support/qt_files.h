@@ -1,4 +1,4 @@
-// Files for the Qt tests: a fresh working folder, a file's bytes, and tiny ROM files.
+// Files for the tests that use Qt: a fresh working folder, a file's bytes, and tiny ROM files.
 #pragma once
 
 #include <QByteArray>
