@@ -106,12 +106,13 @@ inline bool waitForOutput(const Child& child, const std::string& text, int timeo
     return false;
 }
 
-// Waits for the program to end, killing it after `timeoutMs`.
+// Waits for the program to end, killing it after `timeoutMs`. A program that never
+// started (the fork failed) is not waited for: pid -1 would mean every process.
 inline ChildResult finishChild(Child& child, int timeoutMs = 60000) {
     ChildResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+    while (child.pid > 0 && ::waitpid(child.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             result.timedOut = true;
             ::kill(child.pid, SIGKILL);
@@ -120,8 +121,9 @@ inline ChildResult finishChild(Child& child, int timeoutMs = 60000) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!result.timedOut && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    const bool ended = child.pid > 0 && !result.timedOut;
+    if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (ended && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = detail::readAll(child.out);
     result.err = detail::readAll(child.err);
     child = Child{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ inline constexpr std::initializer_list<uint8_t> kStopsAtOnce = {0xD3};
 
 // A ROM image with `code` at 0x0100.
 inline std::vector<uint8_t> romImage(std::span<const uint8_t> code) {
+    if (code.size() > kRomSize - kCodeStart) throw std::length_error("the code does not fit in a 32 KiB ROM");
     std::vector<uint8_t> image(kRomSize, 0);
     std::copy(code.begin(), code.end(), image.begin() + kCodeStart);
     return image;
