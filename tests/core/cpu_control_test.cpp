@@ -1,8 +1,11 @@
 // Transfers of control with the run loop's length step, the stack, stack-pointer
 // arithmetic, IME, HALT and STOP, and the invalid-opcode path.
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "cpu_fixture.h"
+#include "undefined_opcodes.h"
 
 namespace marlin::testing {
 namespace {
@@ -11,6 +14,13 @@ using CpuControl = CpuTest;
 
 constexpr uint16_t kStack = 0xD000;        // holds 0x4002 as a return address
 constexpr uint16_t kPopped = 0x4002;
+
+// Every opcode the CPU refuses: the CB prefix and the eleven undefined ones.
+constexpr auto kRefusedOpcodes = [] {
+    std::array<uint8_t, 1 + std::size(kUndefinedOpcodes)> opcodes{kPrefixCB};
+    std::copy(std::begin(kUndefinedOpcodes), std::end(kUndefinedOpcodes), opcodes.begin() + 1);
+    return opcodes;
+}();
 
 TEST_F(CpuControl, TransfersLandWhereTheRunLoopsStepTakesThem) {
     struct Transfer {
@@ -185,8 +195,7 @@ TEST_F(CpuControl, HaltAndStopOnlyLog) {
 }
 
 TEST_F(CpuControl, UnknownOpcodesStopTheMachineAndReportTheTwoBytesBefore) {
-    const uint8_t opcodes[] = {0xCB, 0xD3, 0xDB, 0xDD, 0xE3, 0xE4, 0xEB, 0xEC, 0xED, 0xF4, 0xFC, 0xFD};
-    for (uint8_t op : opcodes) {
+    for (uint8_t op : kRefusedOpcodes) {
         SCOPED_TRACE(::testing::Message() << std::hex << int{op});
         m = Machine{};
         host = FakeHost{};
@@ -219,9 +228,8 @@ TEST_F(CpuControl, UnknownOpcodeAtZeroReportsTheTopOfMemory) {
 }
 
 TEST_F(CpuControl, FlagBitsThreeToZeroSurviveEveryInstructionButPopAF) {
-    const uint8_t unknown[] = {0xCB, 0xD3, 0xDB, 0xDD, 0xE3, 0xE4, 0xEB, 0xEC, 0xED, 0xF4, 0xFC, 0xFD};
     for (int op = 0; op < 256; ++op) {
-        if (op == 0xF1 || std::find(std::begin(unknown), std::end(unknown), op) != std::end(unknown)) continue;
+        if (op == 0xF1 || std::ranges::find(kRefusedOpcodes, op) != kRefusedOpcodes.end()) continue;
         for (uint8_t flags : {uint8_t{0xFA}, uint8_t{0x05}}) {
             SCOPED_TRACE(::testing::Message() << std::hex << "opcode " << op << " F " << int{flags});
             m = Machine{};

@@ -5,11 +5,12 @@
 #include <set>
 
 #include "core/opcode_tables.h"
+#include "undefined_opcodes.h"
 
 namespace marlin {
 namespace {
 
-const std::set<int> kUndefined = {0xD3, 0xDB, 0xDD, 0xE3, 0xE4, 0xEB, 0xEC, 0xED, 0xF4, 0xFC, 0xFD};
+const std::set<int> kUndefined(std::begin(testing::kUndefinedOpcodes), std::end(testing::kUndefinedOpcodes));
 
 TEST(OpcodeTables, ZeroLengthOnlyForAbsoluteJumpsThePrefixAndUndefinedOpcodes) {
     std::set<int> expected = kUndefined;

@@ -11,6 +11,7 @@
 #include "core/run_loop.h"
 #include "demo/assembler.h"
 #include "fake_host.h"
+#include "tiny_roms.h"
 
 namespace marlin {
 namespace {
@@ -74,8 +75,7 @@ struct Rig {
 };
 
 constexpr uint8_t kNop = 0x00, kEi = 0xFB;
-// JR -2: three cycles, repeated for ever at the same address.
-constexpr std::initializer_list<uint8_t> kSpin = {0x18, 0xFE};
+using testing::kSpin;   // JR -2: three cycles, repeated for ever at the same address
 
 // The pass whose pacing step crosses `cycles` when the first pass costs 15 cycles
 // (the count the register reset leaves) and every later one `perPass`.

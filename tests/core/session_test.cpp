@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cart/session.h"
@@ -15,33 +18,23 @@ namespace marlin {
 namespace {
 
 // A ROM image with `source` assembled at 0x0100.
-std::vector<uint8_t> romWith(const char* source) {
+std::vector<uint8_t> romWith(std::string_view source) {
     std::vector<uint8_t> image(0x0100);
     const std::vector<uint8_t> code = assemble(source, 0x0100);
     image.insert(image.end(), code.begin(), code.end());
     return image;
 }
 
-// Stores everywhere, keeps the timer, DIV and LY busy, and changes the picture.
-constexpr const char* kBusy = R"(
-            ld sp,$DFF0
-            ld a,$07
-            ldh ($07),a
-            ld hl,$8000
-loop:       ldh a,($04)
-            ld (hl+),a
-            ldh a,($44)
-            xor l
-            ld ($C000),a
-            push af
-            pop bc
-            ld a,h
-            cp $98
-            jr nz,loop
-            ld hl,$8000
-            ldh ($04),a
-            jr loop
-)";
+// Stores everywhere, keeps the timer, DIV and LY busy, and changes the picture. The
+// Python module's tests run the same program, so it is kept in a file of its own.
+const std::string& busyProgram() {
+    static const std::string text = [] {
+        std::ifstream in(MARLIN_TEST_SUPPORT_DIR "/busy.asm", std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read " MARLIN_TEST_SUPPORT_DIR "/busy.asm");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return text;
+}
 
 struct Rig {
     Machine m;
@@ -84,12 +77,12 @@ TEST(Session, RunsInPiecesEndWhereOneRunEnds) {
     };
     for (const auto& pieces : splits) {
         uint64_t total = 0;
-        auto split = std::make_unique<Rig>(romWith(kBusy));
+        auto split = std::make_unique<Rig>(romWith(busyProgram()));
         for (const uint64_t piece : pieces) {
             EXPECT_EQ(split->run(piece).reason, StopReason::PassLimit);
             total += piece;
         }
-        auto whole = std::make_unique<Rig>(romWith(kBusy));
+        auto whole = std::make_unique<Rig>(romWith(busyProgram()));
         whole->run(total);
         SCOPED_TRACE(total);
         expectSameMachine(split->m, whole->m);
@@ -101,9 +94,9 @@ TEST(Session, RunsInPiecesEndWhereOneRunEnds) {
 }
 
 TEST(Session, FramesInPiecesEndWhereOneRunEnds) {
-    auto split = std::make_unique<Rig>(romWith(kBusy));
+    auto split = std::make_unique<Rig>(romWith(busyProgram()));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(split->run(0, 2).reason, StopReason::FrameLimit);
-    auto whole = std::make_unique<Rig>(romWith(kBusy));
+    auto whole = std::make_unique<Rig>(romWith(busyProgram()));
     whole->run(0, 10);
     expectSameMachine(split->m, whole->m);
     EXPECT_EQ(split->session.frames(), 10u);
@@ -111,13 +104,13 @@ TEST(Session, FramesInPiecesEndWhereOneRunEnds) {
 }
 
 TEST(Session, AnInterruptedRunCarriesOnAsIfNeverInterrupted) {
-    auto whole = std::make_unique<Rig>(romWith(kBusy));
+    auto whole = std::make_unique<Rig>(romWith(busyProgram()));
     whole->run(100000);
     // Requests are asked for where messages are handled: with a standing clock only
     // at the end of a pacing window, with a moving one about once a millisecond too.
     for (const uint32_t clockStep : {0u, 1u}) {
         SCOPED_TRACE(clockStep);
-        auto split = std::make_unique<Rig>(romWith(kBusy));
+        auto split = std::make_unique<Rig>(romWith(busyProgram()));
         split->host.clockStep = clockStep;
         split->host.interrupt = true;
         const RunResult interrupted = split->run(100000);
@@ -191,10 +184,10 @@ TEST(Session, AfterAnInvalidOpcodeRunsReturnAtOnceUntilReset) {
 }
 
 TEST(Session, ResetRestartsFromTheRomBufferAndEntersAfresh) {
-    auto rig = std::make_unique<Rig>(romWith(kBusy));
+    auto rig = std::make_unique<Rig>(romWith(busyProgram()));
     rig->run(50000);
     rig->session.reset();
-    auto fresh = std::make_unique<Rig>(romWith(kBusy));
+    auto fresh = std::make_unique<Rig>(romWith(busyProgram()));
     // Only the registers the reset leaves alone may differ before the next run.
     EXPECT_TRUE(rig->m.memory == fresh->m.memory);
     rig->run(20000);

@@ -9,13 +9,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cctype>
 #include <string>
 #include <vector>
 
+#include "console_fixture.h"
 #include "fuzz/console_keys.h"
+#include "qt_files.h"
 
 namespace {
 
@@ -48,21 +49,15 @@ TEST_P(ConsoleCorpus, PlaysAsPromised) {
     const QByteArray keys = input.readAll();
 
     // save writes into the working folder: a fresh one for each sequence.
-    QTemporaryDir folder;
-    const QString start = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    {
-        TConsoleDlg console;
-        ConsoleDlg = &console;
-        marlin::fuzzing::ConsolePlayer player(console, *app, marlin::fuzzing::OnBroken::Throw);
-        try {
-            player.play(reinterpret_cast<const uint8_t*>(keys.constData()), static_cast<std::size_t>(keys.size()));
-        } catch (const marlin::fuzzing::BrokenPromise& broken) {
-            ADD_FAILURE() << "console: " << broken.what();
-        }
-        ConsoleDlg = nullptr;
+    marlin::testing::WorkingFolder folder;
+    ASSERT_TRUE(folder.entered());
+    marlin::testing::ConsoleWindow console;
+    marlin::fuzzing::ConsolePlayer player(console, *app, marlin::fuzzing::OnBroken::Throw);
+    try {
+        player.play(reinterpret_cast<const uint8_t*>(keys.constData()), static_cast<std::size_t>(keys.size()));
+    } catch (const marlin::fuzzing::BrokenPromise& broken) {
+        ADD_FAILURE() << "console: " << broken.what();
     }
-    QDir::setCurrent(start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ConsoleCorpus, testing::ValuesIn(corpusFiles()), testName);

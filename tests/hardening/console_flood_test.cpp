@@ -2,21 +2,17 @@
 // bound the text box, lines() and log.txt all show the same log, its head (the
 // banner and the header report) first, one line counting what was left out, and
 // the newest lines last; clear still empties everything.
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
 
 #include <memory>
 #include <string>
 
-#include "debug/console_dlg.h"
-#include "desktop_fixture.h"
+#include "console_fixture.h"
+#include "qt_files.h"
 
-using marlin::testing::fileBytes;
-using marlin::testing::type;
+using namespace marlin::testing;
 
 namespace {
 
@@ -29,9 +25,8 @@ const QRegularExpression kGapLine("^\\.\\.\\. [0-9]+ lines left out \\.\\.\\.$")
 class ConsoleFloodTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TConsoleDlg> console_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString startFolder_;
+    std::unique_ptr<WorkingFolder> folder_;
+    std::unique_ptr<ConsoleWindow> console_;
     int halts_ = 0;
 
     void flood(int lines, bool flushing) {
@@ -62,19 +57,15 @@ class ConsoleFloodTest : public QObject {
 
 private slots:
     void init() {
-        startFolder_ = QDir::currentPath();
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(folder_->path()));
-        console_ = std::make_unique<TConsoleDlg>();
-        ConsoleDlg = console_.get();
+        folder_ = std::make_unique<WorkingFolder>();
+        QVERIFY(folder_->entered());
+        console_ = std::make_unique<ConsoleWindow>();
         console_->limitLogBytes(std::size_t{1} << 20);
         for (int i = 2; i < kStart.size(); ++i) console_->addLine(kStart[i].toStdString());
         halts_ = 0;
     }
     void cleanup() {
-        ConsoleDlg = nullptr;
         console_.reset();
-        QDir::setCurrent(startFolder_);
         folder_.reset();
     }
 

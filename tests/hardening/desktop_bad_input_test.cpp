@@ -19,19 +19,14 @@
 #include "application.h"
 #include "debug/console_dlg.h"
 #include "desktop_fixture.h"
+#include "modal_dismisser.h"
+#include "qt_files.h"
 #include "unprivileged.h"
 
 using marlin::machine;
-using marlin::testing::after;
-using marlin::testing::Desktop;
-using marlin::testing::ModalDismisser;
-using marlin::testing::Watchdog;
-using marlin::testing::Unprivileged;
-using marlin::testing::writeRom;
+using namespace marlin::testing;
 
 namespace {
-
-const std::initializer_list<uint8_t> kSpin = {0x18, 0xFE};   // JR -2, for ever
 
 struct BadFile {
     const char* what;
@@ -67,27 +62,14 @@ struct Snapshot {
 
 }  // namespace
 
-class DesktopBadInputTest : public QObject {
+class DesktopBadInputTest : public QObject, DesktopFixture {
     Q_OBJECT
-
-    std::unique_ptr<Desktop> desktop_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    QDir dir_;
-
-    void answerOpenWith(const QString& path) {
-        Form1->chooseRomFile = [path](const QString&) { return path; };
-    }
-    QString write(const QString& name, const QByteArray& bytes) {
-        QFile file(dir_.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
-        return file.fileName();
-    }
 
     std::vector<BadFile> makeBadFiles() {
         dir_.mkdir("folder.gb");
         const QString unreadable = writeRom(dir_, "unreadable.gb", kSpin);
         QFile::setPermissions(unreadable, QFile::Permissions());
-        write("empty.gb", QByteArray());
+        writeFile(dir_, "empty.gb", QByteArray());
         const QString fifo = dir_.filePath("pipe.gb");
         if (::mkfifo(QFile::encodeName(fifo).constData(), 0644) != 0) qFatal("mkfifo failed");
         const QString spin = writeRom(dir_, "spin-file.gb", kSpin);
@@ -127,22 +109,11 @@ class DesktopBadInputTest : public QObject {
 
 private slots:
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        dir_ = QDir(folder_->path());
+        start();
         // An unprivileged look at the files needs the way to them open.
         QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
-        desktop_ = std::make_unique<Desktop>();
     }
-    void cleanup() {
-        desktop_.reset();
-        folder_.reset();
-    }
-
-    // Shows the main window and lets its start-up handler run, with no ROM named.
-    void showIdle() {
-        Form1->show();
-        QCoreApplication::processEvents();
-    }
+    void cleanup() { finish(); }
 
     void badFilesOpenedWhileIdleChangeNothing() {
         showIdle();
@@ -218,18 +189,17 @@ private slots:
 
     void oddButReadableFilesLoadAndRun() {
         showIdle();
-        QByteArray big(1 << 20, '\xD3');   // invalid opcodes past 32 KiB, never to be seen
-        big.fill('\0', 0x8000);
-        big[0x100] = '\x18';
-        big[0x101] = '\xFE';
+        const std::vector<uint8_t> spin = romImage(kSpin);
+        QByteArray big(reinterpret_cast<const char*>(spin.data()), kRomSize);
         big[0x7FFF] = '\xA5';
+        big.append(QByteArray((1 << 20) - kRomSize, '\xD3'));   // invalid opcodes past 32 KiB, never to be seen
         dir_.mkdir("my roms");
         const struct {
             QString path;
             QString caption;
         } files[] = {
-            {write("one-byte.gb", QByteArray(1, '\0')), "Kestrel - one-byte.gb"},
-            {write("big.gb", big), "Kestrel - big.gb"},
+            {writeFile(dir_, "one-byte.gb", QByteArray(1, '\0')), "Kestrel - one-byte.gb"},
+            {writeFile(dir_, "big.gb", big), "Kestrel - big.gb"},
             {writeRom(dir_, QString::fromUtf8("my roms/Pok\u00E9mon \u00F1 \u540D.gb"), kSpin),
              QString::fromUtf8("Kestrel - Pok\u00E9mon \u00F1 \u540D.gb")},
         };

@@ -23,20 +23,12 @@
 #include "child_process.h"
 #include "headless_fixture.h"
 
-namespace marlin {
+namespace marlin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ChildOptions;
-using testing::ChildResult;
-using testing::kRan;
-using testing::kRomSize;
-using testing::runChild;
-using testing::spinRom;
 
-constexpr const char* kProgram = testing::kHeadlessProgram;
-
-class HeadlessBadInput : public testing::HeadlessFolder {};
+class HeadlessBadInput : public HeadlessFolder {};
 
 // Each ROM path is refused before anything runs, or run, as a user would expect.
 TEST_F(HeadlessBadInput, RomPathsThatAreNoRomFiles) {
@@ -75,7 +67,7 @@ TEST_F(HeadlessBadInput, RomPathsThatAreNoRomFiles) {
         ChildOptions options;
         options.unprivileged = row.unprivileged;
         options.timeoutMs = 20000;
-        const ChildResult result = runChild(kProgram, {"--instructions", "1000", row.rom}, options);
+        const ChildResult result = runChild(kHeadlessProgram, {"--instructions", "1000", row.rom}, options);
         SCOPED_TRACE(row.what);
         ASSERT_FALSE(result.timedOut) << "hung";
         EXPECT_EQ(result.status, row.status) << result.err;
@@ -102,7 +94,8 @@ TEST_F(HeadlessBadInput, AFileFarLargerThan32KiBLoadsItsFirst32KiB) {
     big[0] = '\x5A';
     big[kRomSize - 1] = '\xA5';
     const std::string file = write("big.gb", big);
-    const ChildResult result = runChild(kProgram, {"--instructions", "1000", "--state", path("state.json"), "-q", file});
+    const ChildResult result =
+        runChild(kHeadlessProgram, {"--instructions", "1000", "--state", path("state.json"), "-q", file});
     ASSERT_EQ(result.status, 0) << result.err;
     const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(read(path("state.json")))).object();
     const QByteArray memory = QByteArray::fromHex(state.value("memory").toString().toLatin1());
@@ -121,7 +114,7 @@ TEST_F(HeadlessBadInput, BadCountsAreRefusedBeforeAnythingRuns) {
     for (std::vector<std::string> arguments : rows) {
         const std::string shown = arguments[0] + " " + arguments[1];
         arguments.insert(arguments.end(), {"--state", path("state.json"), "--trace", path("trace.txt"), rom_});
-        const ChildResult result = runChild(kProgram, arguments);
+        const ChildResult result = runChild(kHeadlessProgram, arguments);
         EXPECT_EQ(result.status, 2) << shown;
         EXPECT_EQ(result.out, "") << shown << ": something ran";
         EXPECT_NE(result.err.find("Try 'marlin-headless --help'"), std::string::npos) << shown << ": " << result.err;
@@ -136,9 +129,10 @@ TEST_F(HeadlessBadInput, OutputInAReadOnlyFolderIsRefusedBeforeTheRun) {
                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     ChildOptions unprivileged;
     unprivileged.unprivileged = true;
-    const ChildResult result = runChild(
-        kProgram, {"--instructions", "1000", "--state", path("read-only/state.json"), "--console", path("console.txt"), rom_},
-        unprivileged);
+    const ChildResult result = runChild(kHeadlessProgram,
+                                        {"--instructions", "1000", "--state", path("read-only/state.json"), "--console",
+                                         path("console.txt"), rom_},
+                                        unprivileged);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "") << "something ran";
     EXPECT_NE(result.err.find("cannot write the state to \"" + path("read-only/state.json") + "\""), std::string::npos)
@@ -154,7 +148,8 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
     ChildOptions capped;
     capped.fileSizeLimit = 64 * 1024;   // the console fits, the state (128 KiB of hex) does not
     const ChildResult result = runChild(
-        kProgram, {"--instructions", "1000", "--state", path("state.json"), "--console", path("console.txt"), rom_}, capped);
+        kHeadlessProgram,
+        {"--instructions", "1000", "--state", path("state.json"), "--console", path("console.txt"), rom_}, capped);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.out.find(kRan), std::string::npos) << "the run happens before the files are written";
     EXPECT_NE(result.err.find("cannot write the state to \"" + path("state.json") + "\": File too large"), std::string::npos)
@@ -166,7 +161,7 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
     // when the disk fills, and the part already written is removed.
     fs::remove(path("console.txt"));
     const ChildResult traced =
-        runChild(kProgram, {"--instructions", "20000", "--trace", path("trace.txt"), "--quiet", rom_}, capped);
+        runChild(kHeadlessProgram, {"--instructions", "20000", "--trace", path("trace.txt"), "--quiet", rom_}, capped);
     EXPECT_EQ(traced.status, 2);
     EXPECT_NE(traced.err.find("cannot write the trace to \"" + path("trace.txt") + "\": File too large"), std::string::npos)
         << traced.err;
@@ -186,7 +181,7 @@ TEST_F(HeadlessBadInput, AnOutputThatIsAFifoOrADeviceIsNotReplaced) {
     std::vector<std::string> arguments{"--instructions", "1000", "--console", path("pipe")};
     if (haveDevice) arguments.insert(arguments.end(), {"--trace", path("null")});
     arguments.push_back(rom_);
-    const ChildResult result = runChild(kProgram, arguments);
+    const ChildResult result = runChild(kHeadlessProgram, arguments);
     ::close(reader);
 
     if (!haveDevice) std::cout << "[ SKIPPED ] the device row: nodes cannot be made here (not root)\n";
@@ -201,4 +196,4 @@ TEST_F(HeadlessBadInput, AnOutputThatIsAFifoOrADeviceIsNotReplaced) {
 }
 
 }  // namespace
-}  // namespace marlin
+}  // namespace marlin::testing

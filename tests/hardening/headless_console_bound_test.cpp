@@ -13,15 +13,13 @@
 
 #include "cart/session.h"
 #include "headless/headless_host.h"
+#include "tiny_roms.h"
 
 namespace marlin {
 namespace {
 
 TEST(HeadlessConsoleBound, AFloodKeepsTheHeadAGapLineAndTheNewestLines) {
-    std::vector<uint8_t> rom(0x8000, 0);
-    rom[0x100] = 0x76;   // HALT, which logs "halt"
-    rom[0x101] = 0x18;   // JR -3
-    rom[0x102] = 0xFD;
+    const std::vector<uint8_t> rom = testing::romImage(testing::kHaltLoop);   // HALT logs "halt"
     constexpr uint64_t kInstructions = 400000;   // 200,000 "halt" lines, 1 MB
     constexpr std::size_t kBound = std::size_t{256} << 10;
 

@@ -16,20 +16,15 @@
 #include <vector>
 
 #include "child_process.h"
+#include "tiny_roms.h"
 
 namespace marlin::testing {
 
 constexpr char kHeadlessProgram[] = MARLIN_HEADLESS_PROGRAM;
-constexpr std::size_t kRomSize = 0x8000;
 constexpr char kRan[] = "CPU is Running...\n";
 
 // 32 KiB of NOPs with a jump to itself at 0x0100.
-inline std::string spinRom() {
-    std::string rom(kRomSize, '\0');
-    rom[0x100] = '\x18';
-    rom[0x101] = '\xFE';
-    return rom;
-}
+inline std::string spinRom() { return romBytes(kSpin); }
 
 class HeadlessFolder : public ::testing::Test {
 protected:
@@ -63,11 +58,7 @@ protected:
     }
     std::vector<std::string> entries() const { return entries(dir_); }
     // A ROM that logs "halt" on every other instruction, for ever: halt.gb here.
-    std::string haltRom() const {
-        std::string rom = spinRom();
-        rom.replace(0x100, 3, "\x76\x18\xFD");   // HALT; JR -3
-        return write("halt.gb", rom);
-    }
+    std::string haltRom() const { return write("halt.gb", romBytes(kHaltLoop)); }
 
     // The program started with standard output into a pipe and, when `fifo` is named, a
     // reader open on that FIFO first; `reader` is the one that the output to watch goes

@@ -18,16 +18,10 @@
 #include "headless_fixture.h"
 #include "unprivileged.h"
 
-namespace marlin {
+namespace marlin::testing {
 namespace {
 
-using testing::ChildOptions;
-using testing::ChildResult;
-using testing::runChild;
-
-constexpr const char* kProgram = testing::kHeadlessProgram;
-
-class HeadlessOutputs : public testing::HeadlessFolder {
+class HeadlessOutputs : public HeadlessFolder {
 protected:
     mode_t modeOf(const std::string& file) const {
         struct stat info {};
@@ -60,7 +54,7 @@ TEST_F(HeadlessOutputs, ReplacingKeepsPermissionBitsAndEveryValidNameWorks) {
             write(row.name, "old");
             ASSERT_EQ(::chmod(file.c_str(), row.oldMode), 0);
         }
-        const ChildResult result = runChild(kProgram, {"-q", "--instructions", "100", "--state", file, rom_});
+        const ChildResult result = runChild(kHeadlessProgram, {"-q", "--instructions", "100", "--state", file, rom_});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read(file).substr(0, 1), "{");
         EXPECT_EQ(modeOf(file), row.expected);
@@ -87,7 +81,7 @@ TEST_F(HeadlessOutputs, OutputsThatWouldBeOneFileAreRefusedBeforeTheyExist) {
     for (std::vector<std::string> arguments : rows) {
         const std::string shown = arguments[1] + " " + arguments[3];
         arguments.insert(arguments.end(), {"--instructions", "100", rom_});
-        const ChildResult result = runChild(kProgram, arguments);
+        const ChildResult result = runChild(kHeadlessProgram, arguments);
         EXPECT_EQ(result.status, 2) << shown;
         EXPECT_EQ(result.out, "") << shown << ": something ran";
         EXPECT_NE(result.err.find("would both be written"), std::string::npos) << shown << ": " << result.err;
@@ -100,9 +94,8 @@ TEST_F(HeadlessOutputs, OutputsThatWouldBeOneFileAreRefusedBeforeTheyExist) {
 // trace line of the instruction that logged it. Standard output as a file (whose
 // offset a second writer would overwrite) and as a pipe.
 TEST_F(HeadlessOutputs, ATraceToStandardOutputKeepsItsLinesInOrderWithTheConsole) {
-    std::string halts = testing::spinRom();
-    halts.replace(0x100, 4, std::string("\x76\x00\x18\xFC", 4));   // HALT; NOP; JR -4: a "halt" in three instructions
-    const std::string rom = write("halts.gb", halts);
+    // HALT; NOP; JR -4: a "halt" in three instructions.
+    const std::string rom = write("halts.gb", romBytes({0x76, 0x00, 0x18, 0xFC}));
     constexpr int kInstructions = 100000;
     const std::regex traceLine("A:[0-9A-F]{2} F:[0-9A-F]{2} B:[0-9A-F]{2} C:[0-9A-F]{2} D:[0-9A-F]{2} "
                                "E:[0-9A-F]{2} H:[0-9A-F]{2} L:[0-9A-F]{2} SP:[0-9A-F]{4} PC:[0-9A-F]{4} "
@@ -115,8 +108,9 @@ TEST_F(HeadlessOutputs, ATraceToStandardOutputKeepsItsLinesInOrderWithTheConsole
         }
         ChildOptions options;
         options.out = ends[1];
-        testing::Child child = testing::startChild(
-            kProgram, {"--instructions", std::to_string(kInstructions), "--trace", "/dev/stdout", rom}, options);
+        const std::vector<std::string> arguments = {"--instructions", std::to_string(kInstructions), "--trace",
+                                                    "/dev/stdout", rom};
+        Child child = startChild(kHeadlessProgram, arguments, options);
         std::string piped;
         if (pipe) {
             ::close(ends[1]);
@@ -124,7 +118,7 @@ TEST_F(HeadlessOutputs, ATraceToStandardOutputKeepsItsLinesInOrderWithTheConsole
             for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, count);
             ::close(ends[0]);
         }
-        const ChildResult result = testing::finishChild(child, 60000);
+        const ChildResult result = finishChild(child, 60000);
         ASSERT_EQ(result.status, 0) << result.err;
         std::istringstream out(pipe ? piped : result.out);
 
@@ -159,7 +153,8 @@ TEST_F(HeadlessOutputs, AFileTheUserMayNotWriteIsLeftAlone) {
     ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
     ChildOptions unprivileged;
     unprivileged.unprivileged = true;
-    const ChildResult result = runChild(kProgram, {"-q", "--instructions", "100", "--state", kept, rom_}, unprivileged);
+    const ChildResult result =
+        runChild(kHeadlessProgram, {"-q", "--instructions", "100", "--state", kept, rom_}, unprivileged);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("cannot write the state to \"" + kept + "\": Permission denied"), std::string::npos)
         << result.err;
@@ -168,4 +163,4 @@ TEST_F(HeadlessOutputs, AFileTheUserMayNotWriteIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace marlin
+}  // namespace marlin::testing

@@ -19,15 +19,10 @@
 #include "child_process.h"
 #include "headless_fixture.h"
 
-namespace marlin {
+namespace marlin::testing {
 namespace {
 
-using testing::ChildOptions;
-using testing::ChildResult;
-
-constexpr const char* kProgram = testing::kHeadlessProgram;
-
-class HeadlessSignals : public testing::HeadlessFolder {};
+class HeadlessSignals : public HeadlessFolder {};
 
 // Waits until `reader` has something to read and the writer has had time to fill it
 // and block: it is then stuck until someone reads or it gives up.
@@ -64,7 +59,7 @@ TEST_F(HeadlessSignals, AWriterBlockedOnAReaderThatDoesNotReadStillStops) {
         Piped run = startPiped(arguments, row.throughFifo ? path("trace.fifo") : "");
         EXPECT_TRUE(waitUntilFull(run.reader()));
         ::kill(run.child.pid, row.signal);
-        const ChildResult result = testing::finishChild(run.child, 5000);
+        const ChildResult result = finishChild(run.child, 5000);
         run.closeReaders();
 
         EXPECT_FALSE(result.timedOut) << "still blocked 5 s after the signal";
@@ -83,13 +78,12 @@ TEST_F(HeadlessSignals, ASecondSignalWhileTheFilesAreWrittenLeavesNothingBehind)
     ASSERT_EQ(::mkfifo(path("state.fifo").c_str(), 0600), 0);
     const int reader = ::open(path("state.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    testing::Child child =
-        testing::startChild(kProgram, {"--state", path("state.fifo"), "--console", path("console.txt"), rom_});
-    ASSERT_TRUE(testing::waitForOutput(child, testing::kRan));
+    Child child = startChild(kHeadlessProgram, {"--state", path("state.fifo"), "--console", path("console.txt"), rom_});
+    ASSERT_TRUE(waitForOutput(child, kRan));
     ::kill(child.pid, SIGINT);
     EXPECT_TRUE(waitUntilFull(reader)) << "the state was never written";
     ::kill(child.pid, SIGINT);
-    const ChildResult result = testing::finishChild(child, 10000);
+    const ChildResult result = finishChild(child, 10000);
     ::close(reader);
 
     EXPECT_FALSE(result.timedOut);
@@ -104,7 +98,7 @@ TEST_F(HeadlessSignals, AFileSizeLimitFailsTheWriteInsteadOfKilling) {
     options.fileSizeLimit = 64 * 1024;
     options.sigxfszKills = true;
     options.timeoutMs = 20000;
-    const ChildResult result = testing::runChild(kProgram, {"-q", "--trace", path("trace.txt"), rom_}, options);
+    const ChildResult result = runChild(kHeadlessProgram, {"-q", "--trace", path("trace.txt"), rom_}, options);
     EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
@@ -112,4 +106,4 @@ TEST_F(HeadlessSignals, AFileSizeLimitFailsTheWriteInsteadOfKilling) {
 }
 
 }  // namespace
-}  // namespace marlin
+}  // namespace marlin::testing

@@ -18,16 +18,10 @@
 #include "child_process.h"
 #include "headless_fixture.h"
 
-namespace marlin {
+namespace marlin::testing {
 namespace {
 
-using testing::ChildOptions;
-using testing::ChildResult;
-using testing::runChild;
-
-constexpr const char* kProgram = testing::kHeadlessProgram;
-
-class HeadlessStreams : public testing::HeadlessFolder {};
+class HeadlessStreams : public HeadlessFolder {};
 
 // Reads from `fd` until a line has come or 10 s have passed.
 std::string readALine(int fd) {
@@ -70,7 +64,7 @@ TEST_F(HeadlessStreams, AWriteErrorDuringTheRunStopsIt) {
         options.timeoutMs = 20000;
         std::vector<std::string> arguments = row.arguments;
         arguments.insert(arguments.end(), {"--console", path("console.txt"), rom_});
-        const ChildResult result = runChild(kProgram, arguments, options);
+        const ChildResult result = runChild(kHeadlessProgram, arguments, options);
         EXPECT_FALSE(result.timedOut) << "kept running";
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
@@ -104,7 +98,7 @@ TEST_F(HeadlessStreams, AReaderThatGoesAwayStopsTheRunLikeAnInterruption) {
         Piped run = startPiped(arguments, row.throughFifo ? fifo : "");
         EXPECT_NE(readALine(run.reader()), "");
         run.closeReaders();
-        const ChildResult result = testing::finishChild(run.child, 20000);
+        const ChildResult result = finishChild(run.child, 20000);
 
         EXPECT_FALSE(result.timedOut) << "kept running";
         EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
@@ -119,15 +113,13 @@ TEST_F(HeadlessStreams, AReaderThatGoesAwayStopsTheRunLikeAnInterruption) {
 // Nothing reads standard error any more when the ROM stops at an invalid opcode and
 // its message is written there: the message is lost, but the run ends as it should.
 TEST_F(HeadlessStreams, AStandardErrorNobodyReadsDoesNotEndTheProgram) {
-    std::string invalid = testing::spinRom();
-    invalid[0x100] = '\xD3';
-    const std::string rom = write("invalid.gb", invalid);
+    const std::string rom = write("invalid.gb", romBytes(kStopsAtOnce));
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
     ::close(pipe[0]);
     ChildOptions options;
     options.err = pipe[1];
-    const ChildResult result = runChild(kProgram, {"-q", "--state", path("state.json"), rom}, options);
+    const ChildResult result = runChild(kHeadlessProgram, {"-q", "--state", path("state.json"), rom}, options);
     ::close(pipe[1]);
     EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
     EXPECT_EQ(result.status, 1);
@@ -137,7 +129,7 @@ TEST_F(HeadlessStreams, AStandardErrorNobodyReadsDoesNotEndTheProgram) {
 // A cartridge title full of terminal controls (set the window title, ring the bell,
 // clear the screen) reaches a terminal as text; a file or a pipe gets the bytes.
 TEST_F(HeadlessStreams, ControlBytesReachATerminalAsText) {
-    std::string rom = testing::spinRom();
+    std::string rom = spinRom();
     const std::string title = "\x1B]0;pwn\x07\x1B[2J\x9B" "1m";   // the 15 bytes the report shows
     rom.replace(0x134, title.size(), title);
     const std::string titled = write("titled.gb", rom);
@@ -173,7 +165,7 @@ TEST_F(HeadlessStreams, ControlBytesReachATerminalAsText) {
         options.out = row.out;
         std::vector<std::string> arguments = {"--instructions", "100"};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
-        const ChildResult result = runChild(kProgram, arguments, options);
+        const ChildResult result = runChild(kHeadlessProgram, arguments, options);
         EXPECT_EQ(result.status, 0) << result.err;
         std::string seen;
         if (row.readTerminal) {
@@ -198,4 +190,4 @@ TEST_F(HeadlessStreams, ControlBytesReachATerminalAsText) {
 }
 
 }  // namespace
-}  // namespace marlin
+}  // namespace marlin::testing

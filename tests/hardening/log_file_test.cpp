@@ -14,30 +14,22 @@
 #include <optional>
 
 #include "application.h"
+#include "console_fixture.h"
 #include "debug/console_dlg.h"
 #include "desktop_fixture.h"
+#include "modal_dismisser.h"
+#include "qt_files.h"
 #include "unprivileged.h"
 
 using marlin::machine;
-using marlin::testing::after;
-using marlin::testing::Desktop;
-using marlin::testing::ModalDismisser;
-using marlin::testing::fileBytes;
-using marlin::testing::type;
-using marlin::testing::Unprivileged;
-using marlin::testing::writeRom;
-
-namespace {
-
-}  // namespace
+using namespace marlin::testing;
 
 class LogFileTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Desktop> desktop_;
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<WorkingFolder> folder_;
     QDir dir_;
-    QString startFolder_;
+    std::unique_ptr<Desktop> desktop_;
 
     // Types "save" and Enter, and checks that the save failed as a user should see it.
     void expectFailedSave(const QString& reason) {
@@ -55,16 +47,14 @@ class LogFileTest : public QObject {
 
 private slots:
     void init() {
-        startFolder_ = QDir::currentPath();
-        folder_ = std::make_unique<QTemporaryDir>();
-        dir_ = QDir(folder_->path());
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        folder_ = std::make_unique<WorkingFolder>();
+        dir_ = folder_->dir();
+        QVERIFY(folder_->entered());
         desktop_ = std::make_unique<Desktop>();
         ConsoleDlg->addLine("halt");
     }
     void cleanup() {
         desktop_.reset();
-        QDir::setCurrent(startFolder_);
         QFile::setPermissions(dir_.path(), QFile::Permissions(0x7700));
         folder_.reset();
     }
@@ -128,10 +118,9 @@ private slots:
     }
 
     void failedSaveWhileARomRunsLetsItGoOn() {
-        Form1->show();
-        QCoreApplication::processEvents();
+        showIdle();
         QVERIFY(QFile::link("/dev/full", "log.txt") || QFile::link(dir_.filePath("missing/log.txt"), "log.txt"));
-        Form1->chooseRomFile = [this](const QString&) { return writeRom(dir_, "spin.gb", {0x18, 0xFE}); };
+        answerOpenWith(writeRom(dir_, "spin.gb", kSpin));
         bool failedAsExpected = false;
         int loopsDuring = 0;
         after(30, [&] {
@@ -146,10 +135,7 @@ private slots:
             runningLater = machine.running;
             Form1->Exit1->trigger();
         });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { Form1->Exit1->trigger(); });
-        watchdog.start(10000);
+        Watchdog watchdog(10000);
         Form1->Open1->trigger();
         QVERIFY(failedAsExpected);
         QCOMPARE(loopsDuring, 1);

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,8 +22,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
+#include "child_process.h"
 #include "log_file.h"
 
 using marlin::LogFileWriter;
@@ -79,34 +78,8 @@ struct Outcome {
 
 // Runs `work` in a child process, which gets `deadline` to return a message.
 Outcome inChild(const std::function<std::string()>& work, std::chrono::milliseconds deadline) {
-    int channel[2];
-    if (::pipe(channel) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(channel[0]);
-        const std::string message = work();
-        if (::write(channel[1], message.data(), message.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    Outcome outcome;
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ::close(channel[0]);
-            return outcome;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) outcome.message.append(buffer, count);
-    ::close(channel[0]);
-    outcome.finished = WIFEXITED(status);
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return outcome;
+    const marlin::testing::ChildResult result = marlin::testing::runInChild(work, static_cast<int>(deadline.count()));
+    return {result.status >= 0, result.signal, result.out};
 }
 
 // Each test in a fresh working folder of its own, as the console saves into the working folder.

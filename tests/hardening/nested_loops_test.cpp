@@ -10,37 +10,25 @@
 #include "application.h"
 #include "debug/console_dlg.h"
 #include "desktop_fixture.h"
+#include "modal_dismisser.h"
+#include "qt_files.h"
 
 using marlin::machine;
-using marlin::testing::after;
-using marlin::testing::Desktop;
-using marlin::testing::ModalDismisser;
-using marlin::testing::Watchdog;
-using marlin::testing::writeRom;
+using namespace marlin::testing;
 
-class NestedLoopsTest : public QObject {
+class NestedLoopsTest : public QObject, DesktopFixture {
     Q_OBJECT
-
-    std::unique_ptr<Desktop> desktop_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    QDir dir_;
 
 private slots:
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        dir_ = QDir(folder_->path());
-        desktop_ = std::make_unique<Desktop>();
-        Form1->show();
-        QCoreApplication::processEvents();
+        start();
+        showIdle();
     }
-    void cleanup() {
-        desktop_.reset();
-        folder_.reset();
-    }
+    void cleanup() { finish(); }
 
     void twoHundredResetsAndOpensNestAndExitCleanly() {
         constexpr int kSteps = 200;
-        const QString spin = writeRom(dir_, "spin.gb", {0x18, 0xFE});
+        const QString spin = writeRom(dir_, "spin.gb", kSpin);
         const QString stores = writeRom(dir_, "stores.gb", {0x21, 0x00, 0xC0, 0x22, 0x18, 0xFD});   // ld hl,$C000; ld (hl+),a; jr
         const QString missing = dir_.filePath("missing.gb");
         ModalDismisser dismisser;
@@ -57,7 +45,7 @@ private slots:
             if (i % 7 == 3) {
                 // Refused with a box, and back here once it is closed.
                 ++failedOpens;
-                Form1->chooseRomFile = [missing](const QString&) { return missing; };
+                answerOpenWith(missing);
                 Form1->Open1->trigger();
                 after(2, [&step, i] { step(i + 1); });
                 return;
@@ -65,14 +53,14 @@ private slots:
             after(2, [&step, i] { step(i + 1); });
             if (i % 5 == 0) {
                 ++opens;
-                Form1->chooseRomFile = [&, i](const QString&) { return i % 2 ? spin : stores; };
+                answerOpenWith(i % 2 ? spin : stores);
                 Form1->Open1->trigger();
             } else {
                 ++resets;
                 Form1->Reset->trigger();
             }
         };
-        Form1->chooseRomFile = [&](const QString&) { return spin; };
+        answerOpenWith(spin);
         after(10, [&] { step(0); });
         Watchdog watchdog(60000);
         Form1->Open1->trigger();

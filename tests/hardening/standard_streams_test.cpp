@@ -18,14 +18,10 @@
 #include "child_process.h"
 #include "headless_fixture.h"
 
-namespace marlin {
+namespace marlin::testing {
 namespace {
 
-using testing::ChildOptions;
-using testing::ChildResult;
-using testing::runChild;
-
-class ClosedStandardStreams : public testing::HeadlessFolder {};
+class ClosedStandardStreams : public HeadlessFolder {};
 
 bool isJsonObject(const std::string& text) {
     QJsonParseError error{};
@@ -35,9 +31,8 @@ bool isJsonObject(const std::string& text) {
 
 // The outputs hold what they should and nothing else, whichever streams were closed.
 TEST_F(ClosedStandardStreams, HeadlessOutputsHoldOnlyTheirOwnContents) {
-    std::string invalid = testing::spinRom();
-    invalid[0x100] = '\xD3';   // stops at once with a message on standard error
-    const std::string invalidRom = write("invalid.gb", invalid);
+    // Stops at once with a message on standard error.
+    const std::string invalidRom = write("invalid.gb", romBytes(kStopsAtOnce));
     const struct {
         const char* what;
         std::vector<int> closed;
@@ -53,7 +48,7 @@ TEST_F(ClosedStandardStreams, HeadlessOutputsHoldOnlyTheirOwnContents) {
         ChildOptions options;
         options.closed = row.closed;
         const ChildResult result = runChild(
-            testing::kHeadlessProgram,
+            kHeadlessProgram,
             {"--instructions", "1000", "--state", path("state.json"), "--screenshot", path("shot.png"), row.rom}, options);
         EXPECT_EQ(result.status, row.status) << result.err;
         EXPECT_TRUE(isJsonObject(read(path("state.json")))) << read(path("state.json")).substr(0, 200);
@@ -67,7 +62,7 @@ TEST(ClosedStandardStreamsDesktop, AreOpenedOnDevNull) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ChildOptions options;
     options.closed = {0, 1, 2};
-    testing::Child child = testing::startChild(MARLIN_DESKTOP_PROGRAM, {}, options);
+    Child child = startChild(MARLIN_DESKTOP_PROGRAM, {}, options);
     const auto target = [&child](int descriptor) {
         const std::string link = "/proc/" + std::to_string(child.pid) + "/fd/" + std::to_string(descriptor);
         char buffer[PATH_MAX] = {};
@@ -83,9 +78,9 @@ TEST(ClosedStandardStreamsDesktop, AreOpenedOnDevNull) {
     } while (targets != std::vector<std::string>(3, "/dev/null") && std::chrono::steady_clock::now() < deadline &&
              ::kill(child.pid, 0) == 0);
     ::kill(child.pid, SIGTERM);
-    testing::finishChild(child, 10000);
+    finishChild(child, 10000);
     EXPECT_EQ(targets, std::vector<std::string>(3, "/dev/null"));
 }
 
 }  // namespace
-}  // namespace marlin
+}  // namespace marlin::testing

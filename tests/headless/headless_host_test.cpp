@@ -8,6 +8,7 @@
 
 #include "cart/session.h"
 #include "headless/headless_host.h"
+#include "tiny_roms.h"
 
 namespace marlin::headless {
 namespace {
@@ -16,9 +17,6 @@ namespace {
 // (about 320 ms) goes through it: the pacing waits neither stop waiting nor wait
 // for ever there, and the pictures keep the console's pace.
 TEST(HeadlessHost, PacedRunGoesOnAcrossTheClockWrap) {
-    std::vector<uint8_t> rom(0x8000, 0);
-    rom[0x100] = 0x18;   // JR -2
-    rom[0x101] = 0xFE;
     const volatile std::sig_atomic_t noStop = 0;
     HostSettings settings;
     settings.vsync = true;
@@ -28,7 +26,7 @@ TEST(HeadlessHost, PacedRunGoesOnAcrossTheClockWrap) {
     auto machine = std::make_unique<Machine>();
     Session session(*machine, host);
     std::string error;
-    ASSERT_TRUE(session.load(rom, error)) << error;
+    ASSERT_TRUE(session.load(testing::romImage(testing::kSpin), error)) << error;
 
     // A run that froze at the wrap would meet the test's time limit.
     const auto start = std::chrono::steady_clock::now();

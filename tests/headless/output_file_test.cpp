@@ -11,14 +11,12 @@
 #include <string>
 
 #include "headless/output_file.h"
+#include "qt_files.h"
 
 namespace marlin::headless {
 namespace {
 
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using testing::fileBytes;
 
 QStringList entries(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
@@ -35,11 +33,11 @@ TEST(OutputFile, CommitReplacesTheDestinationWholeWithUsualPermissions) {
     std::string error;
     ASSERT_TRUE(file.open(path, error)) << error;
     ASSERT_TRUE(file.write("new", 3, error)) << error;
-    EXPECT_EQ(contentsOf(QString::fromStdString(path)), "old contents");   // nothing shows before the commit
+    EXPECT_EQ(fileBytes(QString::fromStdString(path)), "old contents");   // nothing shows before the commit
     ASSERT_TRUE(file.commit(error)) << error;
     ::umask(mask);
 
-    EXPECT_EQ(contentsOf(QString::fromStdString(path)), "new");
+    EXPECT_EQ(fileBytes(QString::fromStdString(path)), "new");
     EXPECT_EQ(entries(dir), QStringList({"state.json"}));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -108,7 +106,7 @@ TEST(OutputFile, ThroughALinkTheFileItPointsToIsWrittenAndTheLinkKept) {
         struct stat info {};
         ASSERT_EQ(::lstat(link.c_str(), &info), 0);
         EXPECT_TRUE(S_ISLNK(info.st_mode));
-        EXPECT_EQ(contentsOf(QString::fromStdString(target)), "new");
+        EXPECT_EQ(fileBytes(QString::fromStdString(target)), "new");
     }
 }
 
@@ -132,7 +130,7 @@ TEST(OutputFile, TheFileStandardOutputGoesToIsWrittenInPlace) {
     ::close(saved);
 
     ASSERT_TRUE(written) << error;
-    EXPECT_EQ(contentsOf(QString::fromStdString(path)), "console\ntrace\n");
+    EXPECT_EQ(fileBytes(QString::fromStdString(path)), "console\ntrace\n");
     struct stat info {};
     ASSERT_EQ(::lstat("/dev/stdout", &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "/dev/stdout was replaced";

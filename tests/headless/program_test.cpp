@@ -8,35 +8,24 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "demo/assembler.h"
+#include "qt_files.h"
 
 namespace marlin {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing::ChildResult;
 
 class HeadlessProgram : public ::testing::Test {
 protected:
     // A 32 KiB ROM with `source` assembled at 0x0100 and zeros elsewhere (NOPs).
     QString writeRom(const QString& name, const std::string& source = "") {
-        std::vector<uint8_t> rom(0x8000, 0);
-        const std::vector<uint8_t> program = assemble(source, 0x0100);
-        std::copy(program.begin(), program.end(), rom.begin() + 0x0100);
-        return writeFile(name, QByteArray(reinterpret_cast<const char*>(rom.data()), static_cast<qsizetype>(rom.size())));
-    }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
+        return testing::writeRom(QDir(dir_.path()), name, assemble(source, 0x0100));
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QByteArray read(const QString& name) const {
@@ -45,14 +34,14 @@ protected:
     }
     QStringList filesInDir() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
+    static std::vector<std::string> words(const QStringList& arguments) {
+        std::vector<std::string> words;
+        for (const QString& argument : arguments) words.push_back(QFile::encodeName(argument).toStdString());
+        return words;
+    }
     static Outcome run(const QStringList& arguments) {
-        QProcess process;
-        process.start(MARLIN_HEADLESS_PROGRAM, arguments);
-        EXPECT_TRUE(process.waitForFinished(60000)) << "marlin-headless did not finish";
-        Outcome outcome;
-        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
+        const Outcome outcome = testing::runChild(MARLIN_HEADLESS_PROGRAM, words(arguments));
+        EXPECT_FALSE(outcome.timedOut) << "marlin-headless did not finish";
         return outcome;
     }
 
@@ -192,7 +181,7 @@ TEST_F(HeadlessProgram, WritesStateScreenshotAndConsoleOfTheLastPicture) {
 TEST_F(HeadlessProgram, RefusesOutputsThatCannotBeWrittenBeforeRunning) {
     const QString rom = writeRom("nops.gb");
     const QByteArray romBytes = read("nops.gb");
-    writeFile("keep.json", "old");
+    testing::writeFile(QDir(dir_.path()), "keep.json", "old");
     QDir(dir_.path()).mkdir("folder");
     const struct {
         QStringList arguments;
@@ -237,16 +226,16 @@ TEST_F(HeadlessProgram, InterruptionStopsTheRunAndStillWritesTheFiles) {
     const QString spin = writeRom("spin.gb", kSpin);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         QFile::remove(path("state.json"));
-        QProcess process;
-        process.start(MARLIN_HEADLESS_PROGRAM, {"--state", path("state.json"), spin});
-        ASSERT_TRUE(process.waitForStarted());
-        QByteArray out;
-        while (!out.contains("CPU is Running...\n") && process.waitForReadyRead(10000)) out += process.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("CPU is Running...\n")) << out.toStdString();
-        ::kill(static_cast<pid_t>(process.processId()), signal);
-        ASSERT_TRUE(process.waitForFinished(10000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << "signal " << signal;
+        testing::Child process =
+            testing::startChild(MARLIN_HEADLESS_PROGRAM, words({"--state", path("state.json"), spin}));
+        ASSERT_GT(process.pid, 0);
+        const bool running = testing::waitForOutput(process, "CPU is Running...\n");
+        ::kill(process.pid, running ? signal : SIGKILL);
+        const Outcome outcome = testing::finishChild(process, 10000);
+        ASSERT_TRUE(running) << outcome.out;
+        ASSERT_FALSE(outcome.timedOut);
+        EXPECT_EQ(outcome.signal, 0) << "ended by a signal";
+        EXPECT_EQ(outcome.status, 0) << "signal " << signal;
         const QJsonObject state = readState("state.json");
         EXPECT_EQ(state.value("running").toInt(), 1);   // interrupted, not stopped by the ROM
         EXPECT_GT(state.value("instructions").toDouble(), 0);

@@ -23,26 +23,9 @@ _HEADER = """
 start:
 """
 
-# Stores everywhere, keeps the timer, DIV and LY busy, and changes the picture.
-BUSY = """
-            ld sp,$DFF0
-            ld a,$07
-            ldh ($07),a
-            ld hl,$8000
-loop:       ldh a,($04)
-            ld (hl+),a
-            ldh a,($44)
-            xor l
-            ld ($C000),a
-            push af
-            pop bc
-            ld a,h
-            cp $98
-            jr nz,loop
-            ld hl,$8000
-            ldh ($04),a
-            jr loop
-"""
+# Stores everywhere, keeps the timer, DIV and LY busy, and changes the picture: the
+# program the C++ session tests run too, kept in one file for both.
+BUSY = (Path(__file__).resolve().parent.parent / "support" / "busy.asm").read_text()
 
 # Logs on the console (DAA and HALT each add a line), changes BGP as it goes and
 # stops itself at an undefined opcode after 3000 rounds.

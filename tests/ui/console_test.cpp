@@ -2,19 +2,17 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
 
 #include <memory>
 
 #include "application.h"
-#include "debug/console_dlg.h"
-#include "desktop_fixture.h"
+#include "console_fixture.h"
+#include "modal_dismisser.h"
+#include "qt_files.h"
 
-using marlin::testing::ModalDismisser;
-using marlin::testing::fileBytes;
-using marlin::testing::type;
+using namespace marlin::testing;
 
 namespace {
 
@@ -26,23 +24,18 @@ const QString kHelpLine = "Command: clear, save, help";
 class ConsoleTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TConsoleDlg> console_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString startFolder_;
+    std::unique_ptr<WorkingFolder> folder_;
+    std::unique_ptr<ConsoleWindow> console_;
 
 private slots:
     void init() {
         // save writes into the working directory: give each test its own.
-        startFolder_ = QDir::currentPath();
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(folder_->path()));
-        console_ = std::make_unique<TConsoleDlg>();
-        ConsoleDlg = console_.get();
+        folder_ = std::make_unique<WorkingFolder>();
+        QVERIFY(folder_->entered());
+        console_ = std::make_unique<ConsoleWindow>();
     }
     void cleanup() {
-        ConsoleDlg = nullptr;
         console_.reset();
-        QDir::setCurrent(startFolder_);
         folder_.reset();
     }
 

@@ -17,9 +17,9 @@
 #include "desktop_fixture.h"
 #include "disasm_dlg.h"
 #include "io_register_form.h"
+#include "modal_dismisser.h"
 
-using marlin::testing::Desktop;
-using marlin::testing::ModalDismisser;
+using namespace marlin::testing;
 
 namespace {
 
@@ -35,11 +35,6 @@ void describe(const QMenu* menu, const QString& path, QStringList& out) {
         out << path + action->objectName() + " " + action->text() + " [" + state + "]";
         if (action->menu()) describe(action->menu(), path + action->objectName() + "/", out);
     }
-}
-
-QStringList consoleTail(int count) {
-    const QStringList lines = ConsoleDlg->lines();
-    return lines.mid(lines.size() - count);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -16,16 +18,12 @@
 #include "application.h"
 #include "debug/console_dlg.h"
 #include "desktop_fixture.h"
+#include "qt_files.h"
 
 using marlin::machine;
-using marlin::testing::after;
-using marlin::testing::Desktop;
-using marlin::testing::Watchdog;
-using marlin::testing::writeRom;
+using namespace marlin::testing;
 
 namespace {
-
-const std::initializer_list<uint8_t> kLoop = {0x18, 0xFE};   // JR -2, forever
 
 // What the open dialog showed when it appeared.
 struct DialogSeen {
@@ -83,32 +81,22 @@ private:
 
 }  // namespace
 
-class OpenDialogTest : public QObject {
+class OpenDialogTest : public QObject, DesktopFixture {
     Q_OBJECT
-
-    std::unique_ptr<Desktop> desktop_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    QDir dir_;
 
 private slots:
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        dir_ = QDir(folder_->path());
-        desktop_ = std::make_unique<Desktop>();
-        Form1->show();
-        QCoreApplication::processEvents();   // the start-up handler points the dialog at the program's folder
+        start();
+        showIdle();   // the start-up handler points the dialog at the program's folder
     }
-    void cleanup() {
-        desktop_.reset();
-        folder_.reset();
-    }
+    void cleanup() { finish(); }
 
     // The second open starts afresh: the name field is empty, so a bare file name typed
     // there names a file in the remembered folder, and the ROM filter is selected again
     // although the first open switched to all files.
     void eachOpenStartsEmptyInTheRememberedFolderWithTheRomFilter() {
-        const QString first = writeRom(dir_, "tiny.gb", kLoop);
-        writeRom(dir_, "black.gb", kLoop);
+        const QString first = writeRom(dir_, "tiny.gb", kSpin);
+        writeRom(dir_, "black.gb", kSpin);
         int opens = 0;
         DialogAnswerer answerer([&](QFileDialog& dialog) {
             if (++opens == 1) {
@@ -146,7 +134,7 @@ private slots:
     // The file chosen while the completion list is open: once the dialog has gone, no
     // list is left on screen to take the keys meant for the main window.
     void completionListGoesWithTheDialog() {
-        Form1->OpenROM1CanClose(writeRom(dir_, "tiny.gb", kLoop));   // the dialog starts in its folder
+        Form1->OpenROM1CanClose(writeRom(dir_, "tiny.gb", kSpin));   // the dialog starts in its folder
         QPointer<QWidget> list;
         bool listShownWhileRomRuns = true;
         DialogAnswerer answerer([&](QFileDialog& dialog) {

@@ -19,6 +19,7 @@
 #include "core/run_loop.h"
 #include "lcd_view.h"
 #include "qt_host.h"
+#include "tiny_roms.h"
 
 namespace {
 
@@ -107,11 +108,8 @@ private slots:
         marlin::Machine machine;
         RecordingHost recorder(*host_);
         marlin::Session session(machine, recorder);
-        std::vector<uint8_t> rom(0x8000, 0);
-        rom[0x100] = 0x18;   // JR -2
-        rom[0x101] = 0xFE;
         std::string error;
-        QVERIFY2(session.load(rom, error), error.c_str());
+        QVERIFY2(session.load(marlin::testing::romImage(marlin::testing::kSpin), error), error.c_str());
 
         constexpr int kWindows = 25;
         const uint64_t kPassesPerWindow = marlin::kPacingWindowCycles / marlin::kCycles[0x18] + 1;

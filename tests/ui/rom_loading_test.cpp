@@ -17,25 +17,15 @@
 #include "debug/register_dlg.h"
 #include "debug/tilemap_dlg.h"
 #include "desktop_fixture.h"
+#include "modal_dismisser.h"
+#include "qt_files.h"
 
 using marlin::machine;
-using marlin::testing::after;
-using marlin::testing::Desktop;
-using marlin::testing::ModalDismisser;
-using marlin::testing::Watchdog;
-using marlin::testing::writeRom;
+using namespace marlin::testing;
 
 namespace {
 
-const std::initializer_list<uint8_t> kLoop = {0x18, 0xFE};   // JR -2, forever
-const std::initializer_list<uint8_t> kUnknownOpcode = {0xD3};
-
 const QStringList kRunLoopEntry{"Initializing Register...", "CPU is Running..."};
-
-QStringList consoleTail(int count) {
-    const QStringList lines = ConsoleDlg->lines();
-    return lines.mid(lines.size() - count);
-}
 
 // Drags `data` over the main window and drops it there, as the window system hands
 // them to the window; returns whether the window took the drag.
@@ -69,38 +59,15 @@ QMimeData* filesData(const QStringList& paths) {
 
 }  // namespace
 
-class RomLoadingTest : public QObject {
+class RomLoadingTest : public QObject, DesktopFixture {
     Q_OBJECT
 
-    std::unique_ptr<Desktop> desktop_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    QDir dir_;
-
-    // Shows the main window and lets its start-up handler run, with no ROM named.
-    void showIdle() {
-        Form1->show();
-        QCoreApplication::processEvents();
-    }
-    void answerOpenWith(const QString& path, QStringList* foldersAsked = nullptr) {
-        Form1->chooseRomFile = [path, foldersAsked](const QString& folder) {
-            if (foldersAsked) *foldersAsked << folder;
-            return path;
-        };
-    }
-
 private slots:
-    void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        dir_ = QDir(folder_->path());
-        desktop_ = std::make_unique<Desktop>();
-    }
-    void cleanup() {
-        desktop_.reset();
-        folder_.reset();
-    }
+    void init() { start(); }
+    void cleanup() { finish(); }
 
     void commandLineRomRunsOnceTheEventLoopRuns() {
-        Form1->setCommandLineRom(writeRom(dir_, "demo.gb", kLoop).toStdString());
+        Form1->setCommandLineRom(writeRom(dir_, "demo.gb", kSpin).toStdString());
         QString caption, consoleCaption;
         bool resetEnabled = true, fileHeld = false;
         after(50, [&] {
@@ -132,7 +99,7 @@ private slots:
     void openRunsTheChosenFileAndRemembersItsFolder() {
         showIdle();
         QStringList foldersAsked;
-        answerOpenWith(writeRom(dir_, "demo.gb", kLoop), &foldersAsked);
+        answerOpenWith(writeRom(dir_, "demo.gb", kSpin), &foldersAsked);
         after(50, [] { Form1->Exit1->trigger(); });
         Watchdog watchdog(10000);
         Form1->Open1->trigger();
@@ -156,7 +123,7 @@ private slots:
     // A dropped ROM file is opened as File, Open opens it, also while a ROM runs.
     void droppedFileOpensAsOpenDoes() {
         showIdle();
-        const QString first = writeRom(dir_, "a.gb", kLoop);
+        const QString first = writeRom(dir_, "a.gb", kSpin);
         QDir other(dir_.filePath("other"));
         QVERIFY(dir_.mkpath("other"));
         const QString second = writeRom(other, "b.gb", {0x00, 0x18, 0xFD});
@@ -204,13 +171,13 @@ private slots:
     void otherDropsAreRefused() {
         QFETCH(QString, what);
         showIdle();
-        const QString rom = writeRom(dir_, "a.gb", kLoop);
+        const QString rom = writeRom(dir_, "a.gb", kSpin);
         std::unique_ptr<QMimeData> data;
         if (what == "text") {
             data = std::make_unique<QMimeData>();
             data->setText(rom);
         } else if (what == "two files") {
-            data.reset(filesData({rom, writeRom(dir_, "b.gb", kLoop)}));
+            data.reset(filesData({rom, writeRom(dir_, "b.gb", kSpin)}));
         } else if (what == "folder") {
             data.reset(filesData({dir_.absolutePath()}));
         } else {
@@ -230,7 +197,7 @@ private slots:
     // captions name it.
     void openWhileARomRunsMovesEverythingToTheNewFile() {
         showIdle();
-        const QString first = writeRom(dir_, "a.gb", kLoop);
+        const QString first = writeRom(dir_, "a.gb", kSpin);
         const QString second = writeRom(dir_, "b.gb", {0x00, 0x18, 0xFD});
         answerOpenWith(first);
         int heldFirst = -1, heldSecond = -1, loops = 0;
@@ -276,7 +243,7 @@ private slots:
         QVERIFY(SMemory->memorText().rfind("     +0", 0) == 0);
         QCOMPARE(Form1->memoryDumpAddress, uint16_t{0x00A0});
 
-        answerOpenWith(writeRom(dir_, "a.gb", kLoop));
+        answerOpenWith(writeRom(dir_, "a.gb", kSpin));
         QList<uint16_t> addresses;
         QString pcWhileRunning;
         after(30, [&] {
@@ -287,7 +254,7 @@ private slots:
         after(60, [&] {
             Form1->Memory1->trigger();
             addresses << Form1->memoryDumpAddress;
-            answerOpenWith(writeRom(dir_, "b.gb", kLoop));
+            answerOpenWith(writeRom(dir_, "b.gb", kSpin));
             Form1->Open1->trigger();
         });
         after(90, [&] {
@@ -325,7 +292,7 @@ private slots:
         QVERIFY(!Form1->Reset->isEnabled());
 
         // While a ROM runs: it goes on running, from the same file.
-        answerOpenWith(writeRom(dir_, "a.gb", kLoop));
+        answerOpenWith(writeRom(dir_, "a.gb", kSpin));
         int loopsAfterFailure = -1;
         bool stillHeld = false;
         after(40, [&] {
@@ -346,7 +313,7 @@ private slots:
 
     void resetNestsRunLoopsAndExitEndsThemAll() {
         showIdle();
-        const QString path = writeRom(dir_, "demo.gb", kLoop);
+        const QString path = writeRom(dir_, "demo.gb", kSpin);
         answerOpenWith(path);
         int deepest = 0;
         uint8_t workRamAfterReset = 0xFF, codeAfterReset = 0;
@@ -383,12 +350,7 @@ private slots:
         // program ran after the reset would show in the log.
         std::vector<uint8_t> code(100, 0x76);
         code.insert(code.end(), {0x18, 0x9A});
-        QByteArray rom(0x8000, '\0');
-        std::copy(code.begin(), code.end(), rom.begin() + 0x100);
-        QFile file(dir_.filePath("halts.gb"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(rom) == rom.size());
-        file.close();
-        answerOpenWith(file.fileName());
+        answerOpenWith(writeRom(dir_, "halts.gb", code));
 
         constexpr int kResets = TForm1::kMaxActiveLoops;   // one more than nesting allows
         int deepest = 0;
@@ -421,7 +383,7 @@ private slots:
 
     void unknownOpcodeWaitsForItsBoxThenStops() {
         showIdle();
-        answerOpenWith(writeRom(dir_, "bad.gb", kUnknownOpcode));
+        answerOpenWith(writeRom(dir_, "bad.gb", kStopsAtOnce));
         ModalDismisser dismisser;
         uint16_t pcWhileOpen = 0;
         dismisser.whileOpen = [&](QWidget*) { pcWhileOpen = machine.PC; };
@@ -444,7 +406,7 @@ private slots:
         showIdle();
         Form1->Console1->trigger();
         QVERIFY(ConsoleDlg->isVisible());
-        answerOpenWith(writeRom(dir_, "demo.gb", kLoop));
+        answerOpenWith(writeRom(dir_, "demo.gb", kSpin));
         after(30, [] { Form1->Reset->trigger(); });
         after(60, [] { Form1->close(); });
         Watchdog watchdog(10000);
@@ -463,7 +425,7 @@ private slots:
 
     void frameRateShowsInTheCaptionOnceASecond() {
         showIdle();
-        answerOpenWith(writeRom(dir_, "demo.gb", kLoop));
+        answerOpenWith(writeRom(dir_, "demo.gb", kSpin));
         const QRegularExpression frameRate("^Kestrel -[1-9][0-9]*$");
         QString withFps, withoutFps;
         QElapsedTimer sinceFpsOff;

@@ -1,7 +1,8 @@
 // Runs a program with arguments given as raw bytes (names that are not UTF-8 included),
 // optionally as the unprivileged user, with a cap on the size of files it writes, with
 // standard streams closed or standard output going where the test says, and collects
-// its exit status and both output streams.
+// its exit status and both output streams. Runs a piece of the test itself the same
+// way, in a forked copy of the process, when it may hang or be killed.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,12 +106,13 @@ inline bool waitForOutput(const Child& child, const std::string& text, int timeo
     return false;
 }
 
-// Waits for the program to end, killing it after `timeoutMs`.
+// Waits for the program to end, killing it after `timeoutMs`. A program that never
+// started (the fork failed) is not waited for: pid -1 would mean every process.
 inline ChildResult finishChild(Child& child, int timeoutMs = 60000) {
     ChildResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+    while (child.pid > 0 && ::waitpid(child.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             result.timedOut = true;
             ::kill(child.pid, SIGKILL);
@@ -118,8 +121,9 @@ inline ChildResult finishChild(Child& child, int timeoutMs = 60000) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!result.timedOut && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    const bool ended = child.pid > 0 && !result.timedOut;
+    if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (ended && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = detail::readAll(child.out);
     result.err = detail::readAll(child.err);
     child = Child{};
@@ -130,6 +134,25 @@ inline ChildResult runChild(const std::string& program, const std::vector<std::s
                             const ChildOptions& options = {}) {
     Child child = startChild(program, arguments, options);
     return finishChild(child, options.timeoutMs);
+}
+
+// Runs `work` in a forked copy of this process, which gets `timeoutMs` to return: a
+// piece of a test that may hang or be killed fails that test instead of hanging or
+// ending the whole binary. What `work` returns is the result's `out`.
+inline ChildResult runInChild(const std::function<std::string()>& work, int timeoutMs) {
+    Child child;
+    child.out = ::memfd_create("out", MFD_CLOEXEC);
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        const std::string message = work();
+        for (std::size_t written = 0; written < message.size();) {
+            const ssize_t count = ::write(child.out, message.data() + written, message.size() - written);
+            if (count <= 0) ::_exit(2);
+            written += static_cast<std::size_t>(count);
+        }
+        ::_exit(0);
+    }
+    return finishChild(child, timeoutMs);
 }
 
 }  // namespace marlin::testing
