@@ -17,6 +17,7 @@ struct Encoding {
 
 // One row per form, with the first and last value of each bit field, checked
 // against the published opcode map.
+// clang-format off
 const Encoding kEncodings[] = {
     {"nop", {0x00}}, {"stop", {0x10, 0x00}}, {"halt", {0x76}}, {"di", {0xF3}}, {"ei", {0xFB}},
     {"daa", {0x27}}, {"cpl", {0x2F}}, {"scf", {0x37}}, {"ccf", {0x3F}},
@@ -53,6 +54,7 @@ const Encoding kEncodings[] = {
     {"rst $00", {0xC7}}, {"rst $38", {0xFF}}, {"rst 8", {0xCF}},
     {"jr $", {0x18, 0xFE}}, {"jr nz,$+2", {0x20, 0x00}}, {"jr c,$+129", {0x38, 0x7F}}, {"jr z,$-126", {0x28, 0x80}},
 };
+// clang-format on
 
 TEST(Assembler, EncodesEveryFormAsTheOpcodeMapSays) {
     for (const Encoding& row : kEncodings) {
@@ -73,9 +75,10 @@ TEST(Assembler, ResolvesLabelsBothWaysAndLocalLabelsPerScope) {
         second:
         .loop:  jr .loop            ; its own .loop
                 dw first.loop, second.loop
-    )", 0x0100);
-    const Bytes expected = {0x18, 0x02, 0x00, 0x00, 0xCD, 0x00, 0x01, 0x05, 0x20, 0xFD, 0x18, 0xFE,
-                            0x07, 0x01, 0x0A, 0x01};
+    )",
+                                 0x0100);
+    const Bytes expected = {0x18, 0x02, 0x00, 0x00, 0xCD, 0x00, 0x01, 0x05,
+                            0x20, 0xFD, 0x18, 0xFE, 0x07, 0x01, 0x0A, 0x01};
     EXPECT_EQ(bytes, expected);
 }
 
@@ -90,9 +93,9 @@ TEST(Assembler, EvaluatesNumbersConstantsAndExpressions) {
                 dw BASE, later
         end:
     )");
-    const Bytes expected = {0xFF, 0xFF, 0x05, 0x03, 0xFF, 'c', 'H', 'i',                       //
-                            41,   9,    3,    3,    16,   0x0F, 0x30, 0xF1, 0xF0, 0xFF,        //
-                            0x14, 0x98, 0xFF, 0x03,                                            //
+    const Bytes expected = {0xFF, 0xFF, 0x05, 0x03, 0xFF, 'c',  'H',  'i',               //
+                            41,   9,    3,    3,    16,   0x0F, 0x30, 0xF1, 0xF0, 0xFF,  //
+                            0x14, 0x98, 0xFF, 0x03,                                      //
                             0x00, 0x98, 0x1B, 0x00};
     EXPECT_EQ(bytes, expected);
 }
@@ -111,7 +114,7 @@ TEST(Assembler, OrgAndDsPlaceBytesAndFillGaps) {
 struct BadSource {
     const char* source;
     int line;
-    const char* says;   // part of the message
+    const char* says;  // part of the message
 };
 
 TEST(Assembler, RejectsBadInputWithTheLineNumber) {

@@ -8,6 +8,7 @@ using CpuArithmetic = CpuTest;
 
 // F's low nibble is given a value in many rows: no flag update may touch it.
 TEST_F(CpuArithmetic, EightBitOperationsOnA) {
+    // clang-format off
     const RegisterCase rows[] = {
         // ADD: carries out of bit 3 and bit 7
         {"add a,b", {.a = 0x80, .b = 0x80}, {.a = 0x00, .f = kZ | kC, .b = 0x80}},
@@ -43,6 +44,7 @@ TEST_F(CpuArithmetic, EightBitOperationsOnA) {
         {"or b", {.a = 0x00, .f = 0x0F}, {.a = 0x00, .f = kZ | 0x0F}},
         {"or $81", {.a = 0x02, .f = kZ | kN | kH | kC}, {.a = 0x83}},
     };
+    // clang-format on
     for (const RegisterCase& row : rows) expectRegisters(row);
 }
 
@@ -73,6 +75,7 @@ TEST_F(CpuArithmetic, MemoryOperandIsOnlyRead) {
 }
 
 TEST_F(CpuArithmetic, IncrementsAndDecrementsKeepCarry) {
+    // clang-format off
     const RegisterCase rows[] = {
         {"inc b", {.f = kC, .b = 0xFF}, {.f = kZ | kH | kC, .b = 0x00}},
         {"inc a", {.a = 0x0F, .f = kZ | kN}, {.a = 0x10, .f = kH}},
@@ -87,6 +90,7 @@ TEST_F(CpuArithmetic, IncrementsAndDecrementsKeepCarry) {
         {"dec sp", {.sp = 0x0000}, {.sp = 0xFFFF}},
         {"inc sp", {.sp = 0xFFFF}, {.sp = 0x0000}},
     };
+    // clang-format on
     for (const RegisterCase& row : rows) expectRegisters(row);
 }
 
@@ -115,6 +119,7 @@ TEST_F(CpuArithmetic, IncrementAndDecrementTouchOnlyTheirRegister) {
 }
 
 TEST_F(CpuArithmetic, AddToHLReportsZeroAndCarriesFromBits11And15) {
+    // clang-format off
     const RegisterCase rows[] = {
         {"add hl,bc", {.b = 0x80, .c = 0x00, .h = 0x80, .l = 0x00}, {.f = kZ | kC, .b = 0x80, .c = 0x00}},
         {"add hl,bc", {.f = kZ | kN, .b = 0x00, .c = 0x01, .h = 0x0F, .l = 0xFF},
@@ -124,10 +129,12 @@ TEST_F(CpuArithmetic, AddToHLReportsZeroAndCarriesFromBits11And15) {
         {"add hl,hl", {.h = 0x88, .l = 0x00}, {.f = kH | kC, .h = 0x10, .l = 0x00}},
         {"add hl,de", {.f = kZ, .d = 0x12, .e = 0x34, .h = 0x00, .l = 0x01}, {.d = 0x12, .e = 0x34, .h = 0x12, .l = 0x35}},
     };
+    // clang-format on
     for (const RegisterCase& row : rows) expectRegisters(row);
 }
 
 TEST_F(CpuArithmetic, AccumulatorRotatesClearZ) {
+    // clang-format off
     const RegisterCase rows[] = {
         {"rlca", {.a = 0x80, .f = kZ | kN | kH}, {.a = 0x01, .f = kC}},
         {"rlca", {.a = 0x00, .f = kZ | kC | 0x09}, {.a = 0x00, .f = 0x09}},
@@ -138,16 +145,19 @@ TEST_F(CpuArithmetic, AccumulatorRotatesClearZ) {
         {"rra", {.a = 0x01}, {.a = 0x00, .f = kC}},
         {"rra", {.a = 0x00, .f = kC | kZ}, {.a = 0x80}},
     };
+    // clang-format on
     for (const RegisterCase& row : rows) expectRegisters(row);
 }
 
 TEST_F(CpuArithmetic, FlagInstructions) {
+    // clang-format off
     const RegisterCase rows[] = {
         {"cpl", {.a = 0x35, .f = kZ | kC | 0x06}, {.a = 0xCA, .f = kZ | kN | kH | kC | 0x06}},
         {"scf", {.f = kZ | kN | kH}, {.f = kZ | kC}},
         {"ccf", {.f = kN | kH | kC}, {.f = 0x00}},
         {"ccf", {.f = kZ | 0x01}, {.f = kZ | kC | 0x01}},
     };
+    // clang-format on
     for (const RegisterCase& row : rows) expectRegisters(row);
 }
 

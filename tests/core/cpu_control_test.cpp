@@ -12,7 +12,7 @@ namespace {
 
 using CpuControl = CpuTest;
 
-constexpr uint16_t kStack = 0xD000;        // holds 0x4002 as a return address
+constexpr uint16_t kStack = 0xD000;  // holds 0x4002 as a return address
 constexpr uint16_t kPopped = 0x4002;
 
 // Every opcode the CPU refuses: the CB prefix and the eleven undefined ones.
@@ -27,10 +27,11 @@ TEST_F(CpuControl, TransfersLandWhereTheRunLoopsStepTakesThem) {
         const char* code;
         uint16_t at;
         uint8_t f;
-        uint16_t next;     // PC once the run loop has stepped
-        int32_t cycles;    // instruction cycles afterwards: untaken ones are lowered
-        int stack;         // SP change
+        uint16_t next;   // PC once the run loop has stepped
+        int32_t cycles;  // instruction cycles afterwards: untaken ones are lowered
+        int stack;       // SP change
     };
+    // clang-format off
     const Transfer rows[] = {
         {"jr $+7", 0x0150, 0, 0x0157, 3, 0},
         {"jr $", 0x0200, 0, 0x0200, 3, 0},
@@ -61,6 +62,7 @@ TEST_F(CpuControl, TransfersLandWhereTheRunLoopsStepTakesThem) {
         {"rst $08", 0x1234, 0, 0x0008, 4, -2},
         {"rst $00", 0x1234, 0, 0x0000, 4, -2},
     };
+    // clang-format on
     for (const Transfer& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.code << " at " << std::hex << row.at << " F " << int{row.f});
         m = Machine{};
@@ -87,7 +89,7 @@ TEST_F(CpuControl, CallSavesItsLastByteAndReturnStepsPastIt) {
     m.SP = 0xFFFE;
     step();
     EXPECT_EQ(m.memory[0xFFFD], 0x02);
-    EXPECT_EQ(m.memory[0xFFFC], 0x02);   // 0x0202, the CALL's own last byte
+    EXPECT_EQ(m.memory[0xFFFC], 0x02);  // 0x0202, the CALL's own last byte
     EXPECT_EQ(m.SP, 0xFFFC);
     EXPECT_EQ(m.PC, 0x4000);
     step();
@@ -101,13 +103,13 @@ TEST_F(CpuControl, RestartSavesItsOwnAddress) {
     step();
     EXPECT_EQ(m.memory[0xCFFF], 0x12);
     EXPECT_EQ(m.memory[0xCFFE], 0x34);
-    EXPECT_EQ(m.memory[0xEFFE], 0x00);   // the stack has no echo
+    EXPECT_EQ(m.memory[0xEFFE], 0x00);  // the stack has no echo
     EXPECT_EQ(m.SP, 0xCFFE);
     EXPECT_EQ(m.PC, 0x0038);
 
     place("rst $00", 0x1234);
     executeOne(m, host);
-    EXPECT_EQ(m.PC, 0xFFFF);   // the length step of 1 wraps it to 0x0000
+    EXPECT_EQ(m.PC, 0xFFFF);  // the length step of 1 wraps it to 0x0000
 }
 
 TEST_F(CpuControl, StackWrapsAroundAndReachesTheRomArea) {
@@ -131,7 +133,7 @@ TEST_F(CpuControl, PushesBypassTheGateTheEchoAndTheLastWriteAddress) {
     m.memory[kSTAT] = 0x03;
     m.lastWriteAddress = 0x1234;
     step();
-    EXPECT_EQ(m.memory[0x9FFF], 0x12);   // video RAM while it is being drawn
+    EXPECT_EQ(m.memory[0x9FFF], 0x12);  // video RAM while it is being drawn
     EXPECT_EQ(m.memory[0x9FFE], 0x34);
     m.SP = 0xC002;
     step();
@@ -144,8 +146,9 @@ TEST_F(CpuControl, EachPairTravelsThroughTheStackWithAllEightBitsOfF) {
     place("push bc\npop de\npush de\npop hl\npush hl\npop af\npush af\npop bc");
     setRegs(m, {.b = 0x12, .c = 0x3F, .sp = 0xD000});
     for (int i = 0; i < 8; ++i) step();
-    EXPECT_EQ(regsOf(m), (Regs{.a = 0x12, .f = 0x3F, .b = 0x12, .c = 0x3F, .d = 0x12, .e = 0x3F, .h = 0x12,
-                               .l = 0x3F, .sp = 0xD000}));
+    EXPECT_EQ(
+        regsOf(m),
+        (Regs{.a = 0x12, .f = 0x3F, .b = 0x12, .c = 0x3F, .d = 0x12, .e = 0x3F, .h = 0x12, .l = 0x3F, .sp = 0xD000}));
 
     place("pop af");
     m.memory[0xD000] = 0xFF;
@@ -155,6 +158,7 @@ TEST_F(CpuControl, EachPairTravelsThroughTheStackWithAllEightBitsOfF) {
 }
 
 TEST_F(CpuControl, StackPointerArithmeticCarriesOnlyAboveFFFF) {
+    // clang-format off
     const RegisterCase rows[] = {
         {"add sp,$10", {.f = kZ | kN | kH, .sp = 0xFFF0}, {.f = kC, .sp = 0x0000}},
         {"add sp,-1", {.sp = 0x0000}, {.sp = 0xFFFF}},
@@ -168,6 +172,7 @@ TEST_F(CpuControl, StackPointerArithmeticCarriesOnlyAboveFFFF) {
         {"ld hl,sp+1", {.f = kN | kH, .sp = 0x000F}, {.h = 0x00, .l = 0x10, .sp = 0x000F}},
         {"ld sp,hl", {.f = 0x5F, .h = 0x12, .l = 0x34}, {.f = 0x5F, .h = 0x12, .l = 0x34, .sp = 0x1234}},
     };
+    // clang-format on
     for (const RegisterCase& row : rows) expectRegisters(row);
 }
 
@@ -188,7 +193,7 @@ TEST_F(CpuControl, HaltAndStopOnlyLog) {
     step();
     EXPECT_EQ(m.PC, 0x0101);
     step();
-    EXPECT_EQ(m.PC, 0x0103);   // STOP steps over its second byte
+    EXPECT_EQ(m.PC, 0x0103);  // STOP steps over its second byte
     EXPECT_EQ(regsOf(m), (Regs{.a = 1, .f = 0xF5, .b = 2}));
     EXPECT_EQ(host.console, (std::vector<std::string>{"halt", "stop"}));
     EXPECT_TRUE(m.running);
@@ -202,7 +207,7 @@ TEST_F(CpuControl, UnknownOpcodesStopTheMachineAndReportTheTwoBytesBefore) {
         m.memory[0x00FE] = 0x12;
         m.memory[0x00FF] = 0x3E;
         m.memory[0x0100] = op;
-        m.memory[0x0101] = 0x46;   // after 0xCB: BIT 0,(HL)
+        m.memory[0x0101] = 0x46;  // after 0xCB: BIT 0,(HL)
         m.PC = 0x0100;
         const Regs before{.a = 1, .f = 0xB3, .b = 2, .c = 3, .d = 4, .e = 5, .h = 6, .l = 7, .sp = 0xD000};
         setRegs(m, before);
@@ -237,8 +242,10 @@ TEST_F(CpuControl, FlagBitsThreeToZeroSurviveEveryInstructionButPopAF) {
             m.memory[0x0101] = 0x81;
             m.memory[0x0102] = 0xC0;
             m.PC = 0x0100;
+            // clang-format off
             setRegs(m, {.a = 0xFF, .f = flags, .b = 0x0F, .c = 0x01, .d = 0xC0, .e = 0x10, .h = 0xC0, .l = 0x20,
                         .sp = 0xD000});
+            // clang-format on
             step();
             EXPECT_EQ(m.F & 0x0F, flags & 0x0F);
         }

@@ -27,8 +27,8 @@ struct Regs {
 
 inline void PrintTo(const Regs& r, std::ostream* os) {
     char text[96];
-    std::snprintf(text, sizeof text, "A=%02X F=%02X B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X SP=%04X", r.a, r.f,
-                  r.b, r.c, r.d, r.e, r.h, r.l, r.sp);
+    std::snprintf(text, sizeof text, "A=%02X F=%02X B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X SP=%04X", r.a, r.f, r.b,
+                  r.c, r.d, r.e, r.h, r.l, r.sp);
     *os << text;
 }
 
@@ -55,7 +55,7 @@ struct RegisterCase {
 
 class CpuTest : public ::testing::Test {
 protected:
-    static constexpr uint16_t kCodeAddress = 0x0100;   // where a cartridge starts
+    static constexpr uint16_t kCodeAddress = 0x0100;  // where a cartridge starts
 
     // Assembles `source` at `at` (straight into the memory image, as a ROM would
     // be) and points PC at it.

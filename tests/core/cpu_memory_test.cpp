@@ -6,7 +6,7 @@
 namespace marlin::testing {
 namespace {
 
-constexpr uint16_t kUntouched = 0x1234;   // a last write address no store can produce
+constexpr uint16_t kUntouched = 0x1234;  // a last write address no store can produce
 
 // STAT values across the columns of the grid below.
 constexpr uint8_t kStatValues[] = {0x00, 0x01, 0x02, 0x03, 0xFC, 0xFE, 0xFF};
@@ -14,14 +14,16 @@ constexpr uint8_t kStatValues[] = {0x00, 0x01, 0x02, 0x03, 0xFC, 0xFE, 0xFF};
 TEST(WriteGate, ClosesRomAndUnusableAlwaysObjectMemoryOnBit1VideoRamOnBits1And0) {
     struct Row {
         uint16_t address;
-        const char* refused;   // one column per kStatValues entry: R refused, . allowed
+        const char* refused;  // one column per kStatValues entry: R refused, . allowed
     };
+    // clang-format off
     const Row rows[] = {
         {0x0000, "RRRRRRR"}, {0x7FFF, "RRRRRRR"}, {0x8000, "...R..R"}, {0x9FFF, "...R..R"},
         {0xA000, "......."}, {0xC000, "......."}, {0xE000, "......."}, {0xFE00, "..RR.RR"},
         {0xFE9F, "..RR.RR"}, {0xFEA0, "RRRRRRR"}, {0xFEFF, "RRRRRRR"}, {0xFF00, "......."},
         {0xFF41, "......."}, {0xFFFF, "......."},
     };
+    // clang-format on
     Machine m;
     for (const Row& row : rows) {
         for (int column = 0; column < 7; ++column) {
@@ -36,9 +38,10 @@ TEST(StoreRoutine, EachRegionOfTheMemoryMap) {
     struct Row {
         uint16_t address;
         bool written;
-        int mirror;              // the echo copy's address, or -1
-        bool recordsAddress;     // becomes the last write address
+        int mirror;           // the echo copy's address, or -1
+        bool recordsAddress;  // becomes the last write address
     };
+    // clang-format off
     const Row rows[] = {
         {0x0000, false, -1, false},    {0x7FFF, false, -1, false},     // cartridge ROM
         {0x8000, true, -1, true},      {0x9FFF, true, -1, true},       // video RAM
@@ -51,6 +54,7 @@ TEST(StoreRoutine, EachRegionOfTheMemoryMap) {
         {0xFF00, true, -1, true},      {0xFF40, true, -1, true},       // I/O, high RAM, IE
         {0xFFFF, true, -1, true},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << std::hex << "address " << row.address);
         Machine m;
@@ -86,7 +90,7 @@ TEST_F(CpuMemory, RegisterLoadBlockCopiesEverySourceToEveryDestination) {
     const Regs before{.a = 0xA7, .b = 0xB0, .c = 0xC1, .d = 0xD2, .e = 0xE3, .h = 0xC0, .l = 0x05};
     for (int destination = 0; destination < 8; ++destination) {
         for (int source = 0; source < 8; ++source) {
-            if (destination == 6 && source == 6) continue;   // that encoding is HALT
+            if (destination == 6 && source == 6) continue;  // that encoding is HALT
             const std::string code = std::string("ld ") + names[destination] + "," + names[source];
             SCOPED_TRACE(code);
             m = Machine{};
@@ -132,15 +136,17 @@ TEST_F(CpuMemory, LoadsThroughHLUseTheOldAddress) {
 TEST_F(CpuMemory, LoadsOfAThroughPairsAndAddresses) {
     struct Row {
         const char* code;
-        uint16_t address;     // where the byte is read from
+        uint16_t address;  // where the byte is read from
         uint16_t hlAfter;
     };
+    // clang-format off
     const Row rows[] = {
         {"ld a,(bc)", 0xC100, 0xC300}, {"ld a,(de)", 0xC200, 0xC300},
         {"ld a,(hl+)", 0xC300, 0xC301}, {"ld a,(hl-)", 0xC300, 0xC2FF},
         {"ld a,($D123)", 0xD123, 0xC300}, {"ldh a,($44)", 0xFF44, 0xC300},
         {"ld a,(c)", 0xFF00, 0xC300},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         m = Machine{};
@@ -157,9 +163,10 @@ TEST_F(CpuMemory, EveryGatedStoreIsRefusedWhileVideoRamIsDrawnButIncrementIsNot)
     struct Row {
         const char* code;
         bool gated;
-        uint8_t stored;       // the byte at 0x9000 when the store lands
+        uint8_t stored;  // the byte at 0x9000 when the store lands
         uint16_t hlAfter;
     };
+    // clang-format off
     const Row rows[] = {
         {"ld (hl),a", true, 0x77, 0x9000},   {"ld (hl),$5A", true, 0x5A, 0x9000},
         {"ld (bc),a", true, 0x77, 0x9000},   {"ld (de),a", true, 0x77, 0x9000},
@@ -167,6 +174,7 @@ TEST_F(CpuMemory, EveryGatedStoreIsRefusedWhileVideoRamIsDrawnButIncrementIsNot)
         {"ld ($9000),a", true, 0x77, 0x9000}, {"ld ($9000),sp", true, 0xFE, 0x9000},
         {"dec (hl)", true, 0x3F, 0x9000},    {"inc (hl)", false, 0x41, 0x9000},
     };
+    // clang-format on
     for (uint8_t stat : {uint8_t{0x03}, uint8_t{0x00}}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << row.code << " with STAT " << int{stat});
@@ -179,19 +187,19 @@ TEST_F(CpuMemory, EveryGatedStoreIsRefusedWhileVideoRamIsDrawnButIncrementIsNot)
             step();
             const bool lands = stat == 0x00 || !row.gated;
             EXPECT_EQ(m.memory[0x9000], lands ? row.stored : 0x40);
-            EXPECT_EQ(m.lastWriteAddress, lands ? (row.code == std::string("ld ($9000),sp") ? 0x9001 : 0x9000)
-                                                : kUntouched);
-            EXPECT_EQ(HL(m), row.hlAfter);   // (hl+) and (hl-) step even when refused
+            EXPECT_EQ(m.lastWriteAddress,
+                      lands ? (row.code == std::string("ld ($9000),sp") ? 0x9001 : 0x9000) : kUntouched);
+            EXPECT_EQ(HL(m), row.hlAfter);  // (hl+) and (hl-) step even when refused
         }
     }
 }
 
 TEST_F(CpuMemory, IncrementAtHLChangesFlagsEvenWhenTheByteIsDropped) {
     place("inc (hl)");
-    setRegs(m, {.f = kN | 0x03, .h = 0x01, .l = 0x00});   // HL addresses the instruction itself, in ROM
+    setRegs(m, {.f = kN | 0x03, .h = 0x01, .l = 0x00});  // HL addresses the instruction itself, in ROM
     step();
     EXPECT_EQ(m.memory[0x0100], 0x34);
-    EXPECT_EQ(m.F, 0x03);   // 0x34 + 1: Z, N and H clear
+    EXPECT_EQ(m.F, 0x03);  // 0x34 + 1: Z, N and H clear
 
     place("inc (hl)");
     setRegs(m, {.h = 0xFE, .l = 0xA0});
@@ -226,10 +234,11 @@ TEST_F(CpuMemory, StoresOfA) {
     struct Row {
         const char* code;
         uint16_t address;
-        int mirror;               // -1: none
+        int mirror;  // -1: none
         bool lands;
         uint16_t lastWrite;
     };
+    // clang-format off
     const Row rows[] = {
         {"ldh ($04),a", 0xFF04, -1, true, 0xFF04},
         {"ld (c),a", 0xFF40, -1, true, 0xFF40},
@@ -238,6 +247,7 @@ TEST_F(CpuMemory, StoresOfA) {
         {"ld ($E123),a", 0xE123, 0xC123, true, kUntouched},
         {"ld ($FEA0),a", 0xFEA0, -1, false, kUntouched},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         m = Machine{};
@@ -281,7 +291,7 @@ TEST_F(CpuMemory, StoreOfSPAsksTheGateForEachByte) {
     EXPECT_EQ(m.memory[0xE000], 0xFE);
     EXPECT_EQ(m.memory[0xE001], 0xFF);
 
-    place("ld ($7FFF),sp");   // the low byte falls on ROM, the high byte on video RAM
+    place("ld ($7FFF),sp");  // the low byte falls on ROM, the high byte on video RAM
     m.SP = 0x1234;
     step();
     EXPECT_EQ(m.memory[0x7FFF], 0x00);
@@ -289,7 +299,7 @@ TEST_F(CpuMemory, StoreOfSPAsksTheGateForEachByte) {
 }
 
 TEST_F(CpuMemory, ImmediateOperandsWrapAroundTheAddressSpace) {
-    m.memory[0xFFFE] = 0x01;   // ld bc,$1234 split across the top of memory
+    m.memory[0xFFFE] = 0x01;  // ld bc,$1234 split across the top of memory
     m.memory[0xFFFF] = 0x34;
     m.memory[0x0000] = 0x12;
     m.PC = 0xFFFE;

@@ -78,12 +78,12 @@ TEST(DemoRom, ShowsAStillLogoOverMovingStripesWithAGlowingPalette) {
                 stripes += colour == 1;
             }
         }
-        EXPECT_EQ(ink, 16 * 76);   // 76 dots of 4 x 4 pixels spell the name
+        EXPECT_EQ(ink, 16 * 76);  // 76 dots of 4 x 4 pixels spell the name
         EXPECT_EQ(inkOutsideLogo, 0);
         EXPECT_GT(stripes, kScreenWidth * kScreenHeight / 8);
         distinct.insert(std::string(picture.begin(), picture.end()));
     }
-    EXPECT_GE(distinct.size(), 8u);   // the stripes take all eight positions
+    EXPECT_GE(distinct.size(), 8u);  // the stripes take all eight positions
 
     const std::set<uint8_t> palettes(host.palettes.begin() + 2, host.palettes.end());
     EXPECT_GE(palettes.size(), 3u);

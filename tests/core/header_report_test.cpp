@@ -12,8 +12,19 @@ namespace marlin {
 namespace {
 
 // The line index of each field in the report.
-enum Line { kTitleLine, kColorLine, kLicenseeLine, kSuperLine, kTypeLine, kRomLine, kRamLine, kDestinationLine,
-            kMaskLine, kChecksumLine, kBlankLine };
+enum Line {
+    kTitleLine,
+    kColorLine,
+    kLicenseeLine,
+    kSuperLine,
+    kTypeLine,
+    kRomLine,
+    kRamLine,
+    kDestinationLine,
+    kMaskLine,
+    kChecksumLine,
+    kBlankLine
+};
 
 const std::vector<std::string> kAllZeroReport = {
     "Title: ",
@@ -25,7 +36,7 @@ const std::vector<std::string> kAllZeroReport = {
     "RAM Size: Ok(None)",
     "Destination code: Japanese",
     "Mask ROM Version: 00",
-    "Complement Checksum: E7(00)",   // 25 zero bytes give 0xE7
+    "Complement Checksum: E7(00)",  // 25 zero bytes give 0xE7
     "",
 };
 
@@ -43,6 +54,7 @@ TEST(HeaderReport, EachFieldsVerdict) {
         std::vector<std::pair<uint16_t, uint8_t>> bytes;
         Line line;
         std::string expected;
+        // clang-format off
     } cases[] = {
         {{{0x014D, 0xE7}}, kChecksumLine, "Complement Checksum: Ok(E7)"},
         {{{0x0134, 'A'}}, kChecksumLine, "Complement Checksum: A6(00)"},
@@ -68,6 +80,7 @@ TEST(HeaderReport, EachFieldsVerdict) {
         {{{0x014A, 0xFF}}, kDestinationLine, "Destination code: Non-Japanese"},
         {{{0x014C, 0x01}}, kMaskLine, "Mask ROM Version: xx"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto m = std::make_unique<Machine>();
         for (const auto& [address, value] : c.bytes) m->memory[address] = value;
@@ -82,7 +95,7 @@ TEST(HeaderReport, TitleStopsAfterFifteenBytesOrAtTheFirstZero) {
     auto m = std::make_unique<Machine>();
     const std::string fifteen = "ABCDEFGHIJKLMNO";
     for (std::size_t i = 0; i < fifteen.size(); ++i) m->memory[0x0134 + i] = static_cast<uint8_t>(fifteen[i]);
-    m->memory[0x0143] = 'P';   // the colour flag is never part of the title
+    m->memory[0x0143] = 'P';  // the colour flag is never part of the title
     EXPECT_EQ(headerReportLines(*m)[kTitleLine], "Title: ABCDEFGHIJKLMNO");
 
     m->memory[0x0134 + 5] = 0;
@@ -91,10 +104,10 @@ TEST(HeaderReport, TitleStopsAfterFifteenBytesOrAtTheFirstZero) {
 
 TEST(HeaderReport, ChecksumCoversExactly0134To014C) {
     auto m = std::make_unique<Machine>();
-    m->memory[0x0133] = 0x11;   // outside the checked range on both sides
+    m->memory[0x0133] = 0x11;  // outside the checked range on both sides
     m->memory[0x014D] = 0xE6;
     m->memory[0x014E] = 0x22;
-    m->memory[0x014C] = 0x01;   // inside: 0xE7 - 1
+    m->memory[0x014C] = 0x01;  // inside: 0xE7 - 1
     EXPECT_EQ(headerReportLines(*m)[kChecksumLine], "Complement Checksum: Ok(E6)");
 }
 

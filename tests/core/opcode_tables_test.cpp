@@ -50,8 +50,8 @@ TEST(OpcodeTables, CbPageCostsTwoAndMoreThroughHL) {
 
 TEST(OpcodeTables, ConditionalTransfersShareTheirRowsCounts) {
     // The four conditions of each family sit in one row and cost the same when taken.
-    const int families[][4] = {{0x20, 0x28, 0x30, 0x38}, {0xC2, 0xCA, 0xD2, 0xDA},
-                               {0xC4, 0xCC, 0xD4, 0xDC}, {0xC0, 0xC8, 0xD0, 0xD8}};
+    const int families[][4] = {
+        {0x20, 0x28, 0x30, 0x38}, {0xC2, 0xCA, 0xD2, 0xDA}, {0xC4, 0xCC, 0xD4, 0xDC}, {0xC0, 0xC8, 0xD0, 0xD8}};
     const int taken[] = {3, 4, 6, 5};
     const int length[] = {2, 0, 3, 1};
     for (int family = 0; family < 4; ++family) {

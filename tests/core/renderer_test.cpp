@@ -35,10 +35,12 @@ TEST(Renderer, LcdcBitsTwoAndOneZeroSelectTheBases) {
     const struct {
         uint8_t lcdc;
         uint16_t tileData, tileMap;
+        // clang-format off
     } cases[] = {
         {0x91, 0x9000, 0x9C00}, {0x80, 0x9000, 0x9800}, {0x84, 0x8000, 0x9800},
         {0x82, 0x9000, 0x9C00}, {0x18, 0x9000, 0x9800},   // bits 4 and 3 choose nothing; LCD off still draws
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto m = resetMachine();
         m->memory[kLCDC] = c.lcdc;
@@ -55,7 +57,7 @@ TEST(Renderer, LcdcBitsTwoAndOneZeroSelectTheBases) {
 
 TEST(Renderer, DecodesBitSevenAsTheLeftmostPixelWithHiAsTheHighBit) {
     for (const auto& c : kTileRowCases) {
-        auto m = resetMachine();   // LCDC 0x91: every map byte names tile 0 at 0x9000
+        auto m = resetMachine();  // LCDC 0x91: every map byte names tile 0 at 0x9000
         fillTile(*m, 0x9000, c.lo, c.hi);
         renderBackground(*m);
         for (int y : {0, 7, 143}) {
@@ -70,7 +72,7 @@ TEST(Renderer, EveryPairOfTileBytesDecodesPixelByPixel) {
     for (int lo = 0; lo < 256; ++lo) {
         for (int hi = 0; hi < 256; ++hi) {
             std::array<uint8_t, 10> row;
-            row.fill(0xEE);   // the bytes beside the row stay as they were
+            row.fill(0xEE);  // the bytes beside the row stay as they were
             decodeTileRow(static_cast<uint8_t>(lo), static_cast<uint8_t>(hi), row.data() + 1);
             for (int x = 0; x < 8; ++x) {
                 ASSERT_EQ(row[x + 1], (hi >> (7 - x) & 1) << 1 | (lo >> (7 - x) & 1)) << lo << " " << hi << " " << x;
@@ -83,9 +85,9 @@ TEST(Renderer, EveryPairOfTileBytesDecodesPixelByPixel) {
 
 TEST(Renderer, MapRowsAreTwentyBytesApart) {
     auto m = resetMachine();
-    m->memory[kLCDC] = 0x80;            // map 0x9800, data 0x9000
+    m->memory[kLCDC] = 0x80;  // map 0x9800, data 0x9000
     fillTile(*m, 0x9000 + 16, 0xFF, 0xFF);
-    m->memory[0x9800 + 20] = 1;         // the 21st byte: first tile of the second row
+    m->memory[0x9800 + 20] = 1;  // the 21st byte: first tile of the second row
     renderBackground(*m);
     for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
@@ -98,9 +100,9 @@ TEST(Renderer, MapRowsAreTwentyBytesApart) {
 TEST(Renderer, HighTileIndicesWithBase9000ReachUpTo9FF0) {
     auto m = resetMachine();
     m->memory[kLCDC] = 0x80;
-    fillTile(*m, 0x9FF0, 0x00, 0xFF);   // tile 0xFF
-    fillTile(*m, 0x8FF0, 0xFF, 0x00);   // where a signed index would land
-    m->memory[0x9800 + 359] = 0xFF;     // the bottom-right tile
+    fillTile(*m, 0x9FF0, 0x00, 0xFF);  // tile 0xFF
+    fillTile(*m, 0x8FF0, 0xFF, 0x00);  // where a signed index would land
+    m->memory[0x9800 + 359] = 0xFF;    // the bottom-right tile
     renderBackground(*m);
     EXPECT_EQ(shadeAt(*m, 159, 143), 2);
     EXPECT_EQ(shadeAt(*m, 152, 136), 2);
@@ -110,7 +112,7 @@ TEST(Renderer, HighTileIndicesWithBase9000ReachUpTo9FF0) {
 TEST(Renderer, RewritesEveryPixelAndAResetPictureIsShadeZero) {
     auto m = std::make_unique<Machine>();
     m->shades.fill(3);
-    m->memory[0x9C00] = 0x42;   // left from before the reset
+    m->memory[0x9C00] = 0x42;  // left from before the reset
     memoryReset(*m);
     renderBackground(*m);
     EXPECT_TRUE(std::all_of(m->shades.begin(), m->shades.end(), [](uint8_t s) { return s == 0; }));

@@ -25,7 +25,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "marlin-rom-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        m_->rom.fill(0x5A);   // what an earlier load left behind
+        m_->rom.fill(0x5A);  // what an earlier load left behind
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -98,7 +98,7 @@ TEST_F(RomFileTest, RefusalsSayWhyAndTouchNeitherTheBufferNorTheHeldFile) {
         LoadFailure failure{"not set", -1};
         auto pending = std::async(std::launch::async, [&] { return file_.load(c.path, *m_, failure); });
         if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // lets a blocked open go
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked open go
             pending.wait();
             if (writer >= 0) ::close(writer);
             ADD_FAILURE() << "loading " << c.path << " blocked";

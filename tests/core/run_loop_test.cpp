@@ -24,7 +24,7 @@ struct PassSample {
 
 class Sampler : public InstructionObserver {
 public:
-    std::vector<PassSample> samples;   // [0] is pass 1
+    std::vector<PassSample> samples;  // [0] is pass 1
 
     void beforeInstruction(const Machine& m) override {
         const auto& mem = m.memory;
@@ -37,7 +37,7 @@ class ScriptedHost : public testing::FakeHost {
 public:
     std::function<void()> onFpsQuery;
     std::vector<uint32_t> waitDeadlines;
-    std::vector<int> framesAtFpsQuery;   // frames presented when each frame-rate window closed
+    std::vector<int> framesAtFpsQuery;  // frames presented when each frame-rate window closed
 
     void waitForMessages(uint32_t deadlineMs) override {
         waitDeadlines.push_back(deadlineMs);
@@ -75,7 +75,7 @@ struct Rig {
 };
 
 constexpr uint8_t kNop = 0x00, kEi = 0xFB;
-using testing::kSpin;   // JR -2: three cycles, repeated for ever at the same address
+using testing::kSpin;  // JR -2: three cycles, repeated for ever at the same address
 
 // The pass whose pacing step crosses `cycles` when the first pass costs 15 cycles
 // (the count the register reset leaves) and every later one `perPass`.
@@ -88,7 +88,7 @@ uint64_t passReaching(int64_t cycles, int64_t perPass) {
 TEST(RunLoop, EntryLogsAroundTheRegisterResetAndDrawsOnTheFirstPass) {
     auto rig = std::make_unique<Rig>();
     rig->m.A = 0x77;
-    rig->m.running = 0;   // a stopped machine runs again: the entry sets the flag
+    rig->m.running = 0;  // a stopped machine runs again: the entry sets the flag
     const RunResult result = rig->run(1);
 
     EXPECT_EQ(rig->host.console, (std::vector<std::string>{"Initializing Register...", "CPU is Running..."}));
@@ -143,7 +143,7 @@ TEST(RunLoop, LineCounterPausesAfterAPacingWindow) {
 
 TEST(RunLoop, LineCounterFreezesWhileTheLcdIsOff) {
     auto rig = std::make_unique<Rig>();
-    rig->place(0x0100, {0x3E, 0x11, 0xE0, 0x40});   // LD A,0x11; LDH (LCDC),A
+    rig->place(0x0100, {0x3E, 0x11, 0xE0, 0x40});  // LD A,0x11; LDH (LCDC),A
     rig->place(0x0104, kSpin);
     rig->run(400);
     EXPECT_EQ(rig->pass(2).ly, 2);
@@ -156,8 +156,9 @@ TEST(RunLoop, VBlankRequestIsRaisedAt144OnlyWithImeAndWithdrawnAtTheWrap) {
         rig->place(0x0100, {enableInterrupts ? kEi : kNop});
         rig->run(320);
         for (std::size_t n = 1; n <= 320; ++n) {
-            const bool expected = enableInterrupts && n % 155 >= 145;   // from LY = 144 up to the wrap
-            ASSERT_EQ((rig->pass(n).interruptFlags & 0x01) != 0, expected) << "pass " << n << " EI " << enableInterrupts;
+            const bool expected = enableInterrupts && n % 155 >= 145;  // from LY = 144 up to the wrap
+            ASSERT_EQ((rig->pass(n).interruptFlags & 0x01) != 0, expected)
+                << "pass " << n << " EI " << enableInterrupts;
         }
     }
 }
@@ -177,15 +178,15 @@ TEST(RunLoop, StatMatchBitFollowsLycAndLeavesTheOtherBits) {
 
 TEST(RunLoop, DividerCarriesOverWrapsAndRestartsAfterAStoreToDiv) {
     auto rig = std::make_unique<Rig>();
-    rig->m.dividerCount = 0xFFF0;           // left by an earlier run
-    rig->place(0x0128, {0xE0, 0x04});       // LDH (DIV),A on pass 41
+    rig->m.dividerCount = 0xFFF0;      // left by an earlier run
+    rig->place(0x0128, {0xE0, 0x04});  // LDH (DIV),A on pass 41
     rig->place(0x012A, kSpin);
     rig->run(43);
-    EXPECT_EQ(rig->pass(1).div, 0xFF);      // 0xFFF0 + 15
-    EXPECT_EQ(rig->pass(2).div, 0x00);      // wrapped to 0x0000
-    EXPECT_EQ(rig->pass(41).div, 0x02);     // 0x0027
-    EXPECT_EQ(rig->pass(42).div, 0x00);     // restarted from the store's 3 cycles
-    EXPECT_EQ(rig->m.dividerCount, 6);      // and the spin's 3
+    EXPECT_EQ(rig->pass(1).div, 0xFF);   // 0xFFF0 + 15
+    EXPECT_EQ(rig->pass(2).div, 0x00);   // wrapped to 0x0000
+    EXPECT_EQ(rig->pass(41).div, 0x02);  // 0x0027
+    EXPECT_EQ(rig->pass(42).div, 0x00);  // restarted from the store's 3 cycles
+    EXPECT_EQ(rig->m.dividerCount, 6);   // and the spin's 3
     EXPECT_EQ(rig->m.lastWriteAddress, 0);
 }
 
@@ -194,7 +195,7 @@ TEST(RunLoop, TacSelectsThePeriodOnlyWithBitsTwoAndZeroSet) {
     const struct {
         uint8_t tac;
         uint32_t period;
-    } cases[] = {{0x05, 0x10000}, {0x07, 0x1000}, {0xFD, 0x10000}, {0x04, kUnchanged},
+    } cases[] = {{0x05, 0x10000},    {0x07, 0x1000},     {0xFD, 0x10000},    {0x04, kUnchanged},
                  {0x06, kUnchanged}, {0x01, kUnchanged}, {0x03, kUnchanged}, {0x00, kUnchanged}};
     for (const auto& c : cases) {
         auto rig = std::make_unique<Rig>();
@@ -207,7 +208,7 @@ TEST(RunLoop, TacSelectsThePeriodOnlyWithBitsTwoAndZeroSet) {
 
 TEST(RunLoop, TimerTicksWhenTheCountMeetsThePeriodExactly) {
     auto rig = std::make_unique<Rig>();
-    rig->m.memory[kTAC] = 0x07;   // period 4096; NOPs make the count 15, 16, 17, ...
+    rig->m.memory[kTAC] = 0x07;  // period 4096; NOPs make the count 15, 16, 17, ...
     const uint64_t firstTick = passReaching(4096, 1);
     rig->run(firstTick + 4096);
     EXPECT_EQ(rig->pass(firstTick - 1).tima, 0);
@@ -219,7 +220,7 @@ TEST(RunLoop, TimerTicksWhenTheCountMeetsThePeriodExactly) {
 TEST(RunLoop, TimerCountSteppingPastThePeriodNeverTicks) {
     auto rig = std::make_unique<Rig>();
     rig->m.memory[kTAC] = 0x07;
-    rig->place(0x0100, kSpin);   // 15 + 3k is never 4096
+    rig->place(0x0100, kSpin);  // 15 + 3k is never 4096
     rig->run(30000);
     EXPECT_EQ(rig->m.memory[kTIMA], 0);
 }
@@ -233,9 +234,9 @@ TEST(RunLoop, TimerRequestFollowsOverflowOnlyWhileImeIsSet) {
         rig->m.memory[kTIMA] = 0xFF;
         rig->run(firstTick + 4096);
         EXPECT_EQ(rig->pass(firstTick).tima, 0x00);
-        EXPECT_EQ(rig->pass(firstTick).interruptFlags & 0x04, 0x04);   // overflow raises it
+        EXPECT_EQ(rig->pass(firstTick).interruptFlags & 0x04, 0x04);  // overflow raises it
         EXPECT_EQ(rig->pass(firstTick + 4096).tima, 0x01);
-        EXPECT_EQ(rig->pass(firstTick + 4096).interruptFlags & 0x04, 0);   // the next tick withdraws it
+        EXPECT_EQ(rig->pass(firstTick + 4096).interruptFlags & 0x04, 0);  // the next tick withdraws it
     }
     {
         auto rig = std::make_unique<Rig>();
@@ -244,7 +245,7 @@ TEST(RunLoop, TimerRequestFollowsOverflowOnlyWhileImeIsSet) {
         rig->m.memory[kIF] = 0x00;
         rig->run(firstTick);
         EXPECT_EQ(rig->pass(firstTick).tima, 0x00);
-        EXPECT_EQ(rig->pass(firstTick).interruptFlags & 0x04, 0);   // no IME: left alone
+        EXPECT_EQ(rig->pass(firstTick).interruptFlags & 0x04, 0);  // no IME: left alone
     }
 }
 
@@ -253,7 +254,7 @@ TEST(RunLoop, FrameRateCaptionShowsTheFramesOfTheLastSecond) {
         auto rig = std::make_unique<Rig>();
         rig->place(0x0100, kSpin);
         rig->host.fps = fps;
-        rig->host.clockStep = 1;   // a millisecond per clock reading
+        rig->host.clockStep = 1;  // a millisecond per clock reading
         rig->run(400000);
         ASSERT_GE(rig->host.framesAtFpsQuery.size(), 3u);
         if (!fps) {
@@ -275,7 +276,7 @@ TEST(RunLoop, FrameCountRestartsEachSecondEvenWithoutACaption) {
     rig->place(0x0100, kSpin);
     rig->host.fps = false;
     rig->host.clockStep = 1;
-    rig->host.onFpsQuery = [&] { rig->host.fps = true; };   // checked from the second window on
+    rig->host.onFpsQuery = [&] { rig->host.fps = true; };  // checked from the second window on
     rig->run(200000);
     ASSERT_GE(rig->host.framesAtFpsQuery.size(), 2u);
     ASSERT_EQ(rig->host.captions.size(), rig->host.framesAtFpsQuery.size() - 1);
@@ -289,7 +290,7 @@ TEST(RunLoop, VsyncBlocksUntilEachWindowsDeadline) {
     {
         auto rig = std::make_unique<Rig>();
         rig->place(0x0100, kSpin);
-        rig->host.vsync = true;   // the clock stands still unless waited on
+        rig->host.vsync = true;  // the clock stands still unless waited on
         rig->run(thirdWindowEnds);
         EXPECT_EQ(rig->host.waitDeadlines, (std::vector<uint32_t>{4, 8, 12}));
         EXPECT_EQ(rig->host.clock, 12u);
@@ -306,7 +307,7 @@ TEST(RunLoop, VsyncBlocksUntilEachWindowsDeadline) {
         auto rig = std::make_unique<Rig>();
         rig->place(0x0100, kSpin);
         rig->host.vsync = true;
-        rig->host.clockStep = 5;   // emulation slower than the wall clock: nothing to wait for
+        rig->host.clockStep = 5;  // emulation slower than the wall clock: nothing to wait for
         rig->run(thirdWindowEnds);
         EXPECT_TRUE(rig->host.waitDeadlines.empty());
     }
@@ -339,7 +340,7 @@ TEST(RunLoop, PassLimitRunsExactlyThatManyPassesAndPumpsAfterTheLast) {
     auto rig = std::make_unique<Rig>();
     std::vector<uint16_t> pcAtPump;
     rig->host.onPump = [&] { pcAtPump.push_back(rig->m.PC); };
-    const RunResult result = rig->run(1000);   // the clock stands still: no other pump
+    const RunResult result = rig->run(1000);  // the clock stands still: no other pump
     EXPECT_EQ(result.passes, 1000u);
     EXPECT_EQ(rig->sampler.samples.size(), 1000u);
     EXPECT_EQ(rig->m.PC, 0x0100 + 1000);
@@ -355,7 +356,7 @@ TEST(RunLoop, PumpsAboutOnceAMillisecondAndStopsAtTheEndOfThePassThatClearsTheFl
     };
     const RunResult result = rig->run();
     EXPECT_EQ(result.passes, 3 * kClockPollPasses);
-    EXPECT_EQ(rig->m.PC, 0x0100 + 3 * kClockPollPasses);   // that pass's instruction ran
+    EXPECT_EQ(rig->m.PC, 0x0100 + 3 * kClockPollPasses);  // that pass's instruction ran
 }
 
 TEST(RunLoop, RestartRequestStartsOverInPlace) {
@@ -491,7 +492,7 @@ TEST(RunLoop, RunsWithAndWithoutAnObserverAgree) {
                           std::tie(b->A, b->F, b->B, b->C, b->D, b->E, b->H, b->L, b->SP, b->PC, b->IME, b->running));
                 EXPECT_EQ(std::tie(a->instructionCycles, a->lastWriteAddress, a->dividerCount, a->timerPeriod),
                           std::tie(b->instructionCycles, b->lastWriteAddress, b->dividerCount, b->timerPeriod));
-                EXPECT_GT(x->calls.size(), 20u);   // entry, the HALTs, the pictures, the windows
+                EXPECT_GT(x->calls.size(), 20u);  // entry, the HALTs, the pictures, the windows
                 EXPECT_EQ(x->calls, y->calls);
             }
         }

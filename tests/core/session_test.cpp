@@ -72,9 +72,11 @@ void expectSameMachine(const Machine& a, const Machine& b) {
 
 TEST(Session, RunsInPiecesEndWhereOneRunEnds) {
     // Pieces that end inside a pacing window, right at the end of one, and on a picture.
+    // clang-format off
     const std::vector<std::vector<uint64_t>> splits = {
         {1, 1, 1}, {1000, 1000}, {4095, 1, 70000}, {5461, 5462, 200001}, {123457, 99999, 33333},
     };
+    // clang-format on
     for (const auto& pieces : splits) {
         uint64_t total = 0;
         auto split = std::make_unique<Rig>(romWith(busyProgram()));
@@ -131,6 +133,7 @@ TEST(Session, StopReasonsAndTheRunningFlagTheyLeave) {
         StopReason reason;
         uint8_t running;
     };
+    // clang-format off
     const Case cases[] = {
         {"spin: jr spin", 5000, 0, StopReason::PassLimit, 1},
         {"spin: jr spin", 0, 3, StopReason::FrameLimit, 1},
@@ -138,6 +141,7 @@ TEST(Session, StopReasonsAndTheRunningFlagTheyLeave) {
         {"nop\nnop\ndb $D3", 0, 0, StopReason::InvalidOpcode, 0},
         {"nop\nnop\ndb $CB, $37", 3, 0, StopReason::InvalidOpcode, 0},   // its pass is the limit's last
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         auto rig = std::make_unique<Rig>(romWith(c.source));
@@ -180,7 +184,7 @@ TEST(Session, AfterAnInvalidOpcodeRunsReturnAtOnceUntilReset) {
     const RunResult fresh = rig->run(1);
     EXPECT_EQ(fresh.reason, StopReason::PassLimit);
     EXPECT_EQ(rig->m.running, 1);
-    EXPECT_EQ(rig->host.console.back(), "CPU is Running...");   // entered afresh
+    EXPECT_EQ(rig->host.console.back(), "CPU is Running...");  // entered afresh
 }
 
 TEST(Session, ResetRestartsFromTheRomBufferAndEntersAfresh) {
@@ -191,7 +195,7 @@ TEST(Session, ResetRestartsFromTheRomBufferAndEntersAfresh) {
     // Only the registers the reset leaves alone may differ before the next run.
     EXPECT_TRUE(rig->m.memory == fresh->m.memory);
     rig->run(20000);
-    fresh->m.dividerCount = rig->m.dividerCount;   // carried over by design; irrelevant to the rest
+    fresh->m.dividerCount = rig->m.dividerCount;  // carried over by design; irrelevant to the rest
     fresh->run(20000);
     EXPECT_EQ(rig->m.PC, fresh->m.PC);
     EXPECT_EQ(rig->m.memory[kLY], fresh->m.memory[kLY]);
@@ -199,10 +203,10 @@ TEST(Session, ResetRestartsFromTheRomBufferAndEntersAfresh) {
 
 TEST(Session, LoadsFromBytesAsFromAFile) {
     std::vector<uint8_t> image = romWith("spin: jr spin");
-    image.resize(0x9000, 0xAB);   // longer than the ROM area: only the first 32 KiB count
+    image.resize(0x9000, 0xAB);  // longer than the ROM area: only the first 32 KiB count
     const std::string path = ::testing::TempDir() + "session_bytes.gb";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 
     Machine fromFile, fromBytes;
     testing::FakeHost fileHost, bytesHost;
@@ -213,7 +217,7 @@ TEST(Session, LoadsFromBytesAsFromAFile) {
     EXPECT_TRUE(files.fileHeld());
     EXPECT_FALSE(bytes.fileHeld());
     expectSameMachine(fromFile, fromBytes);
-    EXPECT_EQ(fileHost.console, bytesHost.console);   // the header report
+    EXPECT_EQ(fileHost.console, bytesHost.console);  // the header report
     EXPECT_EQ(fromBytes.memory[0x7FFF], 0xAB);
     EXPECT_EQ(fromBytes.memory[0x8000], 0x00);
 

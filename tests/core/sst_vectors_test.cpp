@@ -22,7 +22,7 @@
 namespace marlin {
 namespace {
 
-constexpr uint16_t kUntouched = 0x1234;   // a last write address no store can produce
+constexpr uint16_t kUntouched = 0x1234;  // a last write address no store can produce
 
 struct Registers {
     uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
@@ -38,7 +38,7 @@ std::string describe(const Registers& r) {
     return text;
 }
 
-using Bytes = std::map<uint16_t, uint8_t>;   // address -> byte; every other address holds 0
+using Bytes = std::map<uint16_t, uint8_t>;  // address -> byte; every other address holds 0
 
 struct Vector {
     std::string name;
@@ -80,8 +80,8 @@ std::vector<Vector> loadVectors(const std::string& path) {
         const nlohmann::json json = nlohmann::json::parse(line);
         const auto& initial = json.at("initial");
         const auto& final = json.at("final");
-        vectors.push_back({json.at("name"), registersFrom(initial), registersFrom(final), ramFrom(initial),
-                           ramFrom(final)});
+        vectors.push_back(
+            {json.at("name"), registersFrom(initial), registersFrom(final), ramFrom(initial), ramFrom(final)});
         line.clear();
     }
     return vectors;
@@ -108,6 +108,7 @@ uint16_t pairOf(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high <
 // The data stores (not stack writes) an opcode makes, in order.
 std::vector<Store> storesOf(uint8_t op, const Registers& r, uint16_t nn, uint8_t n) {
     const uint16_t hl = pairOf(r.h, r.l);
+    // clang-format off
     switch (op) {
     case 0x02: return {{pairOf(r.b, r.c), Gate::Asked}};
     case 0x12: return {{pairOf(r.d, r.e), Gate::Asked}};
@@ -120,6 +121,7 @@ std::vector<Store> storesOf(uint8_t op, const Registers& r, uint16_t nn, uint8_t
     case 0xE2: return {{static_cast<uint16_t>(0xFF00 + r.c), Gate::NotAsked}};
     default: return {};
     }
+    // clang-format on
 }
 
 // The memory map: ROM and the unusable area always closed, object memory while STAT
@@ -162,7 +164,7 @@ Expected translate(const Vector& v) {
 
     for (const Store& store : storesOf(op, r, nn, n)) {
         const bool landed = translateStore(x, v.ramBefore, store, before(kSTAT));
-        if (op == 0x35 && !landed) x.registers.f = r.f;   // DEC (HL) refused does nothing at all
+        if (op == 0x35 && !landed) x.registers.f = r.f;  // DEC (HL) refused does nothing at all
     }
 
     // The stack write of CALL and RST: the address of the CALL's last byte, the RST's own.
@@ -172,6 +174,7 @@ Expected translate(const Vector& v) {
     };
     const bool pushed = v.after.sp == static_cast<uint16_t>(r.sp - 2);
     const bool popped = v.after.sp == static_cast<uint16_t>(r.sp + 2);
+    // clang-format off
     switch (op) {
     case 0xCD: case 0xC4: case 0xCC: case 0xD4: case 0xDC:
         if (pushed) saves(static_cast<uint16_t>(r.pc + 2));
@@ -190,21 +193,23 @@ Expected translate(const Vector& v) {
         x.registers.f = static_cast<uint8_t>((x.registers.f & ~kFlagZ) | (zero ? kFlagZ : 0));
         break;
     }
-    case 0xE8: case 0xF8:   // only a sum above 0xFFFF carries; Z, N and H cleared
+    // clang-format on
+    case 0xE8:
+    case 0xF8:  // only a sum above 0xFFFF carries; Z, N and H cleared
         x.registers.f = static_cast<uint8_t>((r.f & 0x0F) | (r.sp + static_cast<int8_t>(n) > 0xFFFF ? kFlagC : 0));
         break;
-    case 0xF1: x.registers.f = before(r.sp); break;   // POP AF keeps bits 3-0
-    case 0x10:                                          // STOP: steps over two bytes, nothing else
+    case 0xF1: x.registers.f = before(r.sp); break;  // POP AF keeps bits 3-0
+    case 0x10:                                       // STOP: steps over two bytes, nothing else
         x.registers = r;
         x.registers.pc = static_cast<uint16_t>(r.pc + 2);
         x.console = {"stop"};
         break;
-    case 0x76:   // HALT does not wait
+    case 0x76:  // HALT does not wait
         x.registers = r;
         x.registers.pc = static_cast<uint16_t>(r.pc + 1);
         x.console = {"halt"};
         break;
-    case 0xFB: x.registers.ime = 1; break;   // EI at once
+    case 0xFB: x.registers.ime = 1; break;  // EI at once
     default: break;
     }
     return x;
@@ -233,16 +238,19 @@ std::string run(Machine& m, const Vector& v, const Expected& expected, uint8_t l
 
     const uint8_t op = v.ramBefore.count(v.before.pc) ? v.ramBefore.at(v.before.pc) : 0x00;
     Registers wanted = expected.registers;
-    if (op != 0xF1) wanted.f |= lowNibble;   // POP AF loads all eight bits from the stack
-    const uint16_t pushedF = static_cast<uint16_t>(v.before.sp - 2);   // where PUSH AF puts F
+    if (op != 0xF1) wanted.f |= lowNibble;                            // POP AF loads all eight bits from the stack
+    const uint16_t pushedF = static_cast<uint16_t>(v.before.sp - 2);  // where PUSH AF puts F
 
     std::ostringstream out;
-    if (registersOf(m) != wanted) out << "\n  registers " << describe(registersOf(m)) << "\n  expected  " << describe(wanted);
+    if (registersOf(m) != wanted) {
+        out << "\n  registers " << describe(registersOf(m)) << "\n  expected  " << describe(wanted);
+    }
     for (auto [address, value] : expected.memory) {
         if (op == 0xF5 && address == pushedF) value |= lowNibble;
         if (m.memory[address] != value) {
             char text[80];
-            std::snprintf(text, sizeof text, "\n  memory[%04X] = %02X, expected %02X", address, m.memory[address], value);
+            std::snprintf(text, sizeof text, "\n  memory[%04X] = %02X, expected %02X", address, m.memory[address],
+                          value);
             out << text;
         }
         m.memory[address] = 0;
@@ -275,8 +283,8 @@ TEST(HardwareVectors, EveryMainPageInstructionAgreesOnceTranslated) {
             const std::string problem = run(*m, v, expected, lowNibble);
             if (problem.empty()) continue;
             if (++disagreements <= 20) {
-                ADD_FAILURE() << v.name << " (F low nibble " << int{lowNibble} << ")" << problem
-                              << "\n  started   " << describe(v.before);
+                ADD_FAILURE() << v.name << " (F low nibble " << int{lowNibble} << ")" << problem << "\n  started   "
+                              << describe(v.before);
             }
         }
     }

@@ -12,6 +12,7 @@ struct TileRowCase {
     std::array<uint8_t, 8> row;
 };
 
+// clang-format off
 inline constexpr TileRowCase kTileRowCases[] = {
     {0xFF, 0x00, {1, 1, 1, 1, 1, 1, 1, 1}},
     {0x00, 0xFF, {2, 2, 2, 2, 2, 2, 2, 2}},
@@ -23,5 +24,6 @@ inline constexpr TileRowCase kTileRowCases[] = {
     {0x5A, 0x3C, {0, 1, 2, 3, 3, 2, 1, 0}},
     {0x5A, 0x0F, {0, 1, 0, 1, 3, 2, 3, 2}},
 };
+// clang-format on
 
 }  // namespace marlin

@@ -16,7 +16,7 @@ using Sheet = std::array<uint8_t, kTileSheetWidth * kTileSheetHeight>;
 
 std::unique_ptr<Sheet> decodedSheet(const Machine& m) {
     auto sheet = std::make_unique<Sheet>();
-    sheet->fill(0xEE);   // nothing decoding writes, so a pixel it skips shows
+    sheet->fill(0xEE);  // nothing decoding writes, so a pixel it skips shows
     decodeTileSheet(m, sheet->data());
     return sheet;
 }
@@ -44,16 +44,19 @@ TEST(TileSheet, RowBytesGiveColourNumbers) {
 TEST(TileSheet, TilesLandSixteenAcross) {
     const struct {
         int tile, x, y;
+        // clang-format off
     } cases[] = {
         {0, 0, 0}, {15, 120, 0}, {16, 0, 8}, {256, 0, 128}, {383, 120, 184},   // 383: 0x97F0-0x97FF
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto m = std::make_unique<Machine>();
         std::fill_n(m->memory.begin() + 0x8000 + 16 * c.tile, 16, uint8_t{0xFF});
         const auto sheet = decodedSheet(*m);
         int inPlace = 0;
-        for (int y = c.y; y < c.y + 8; ++y)
+        for (int y = c.y; y < c.y + 8; ++y) {
             for (int x = c.x; x < c.x + 8; ++x) inPlace += at(*sheet, x, y) == 3;
+        }
         EXPECT_EQ(inPlace, 64) << "tile " << c.tile;
         EXPECT_EQ(std::count(sheet->begin(), sheet->end(), 3), 64) << "tile " << c.tile;
         EXPECT_EQ(std::count(sheet->begin(), sheet->end(), 0), kTileSheetWidth * kTileSheetHeight - 64)

@@ -17,15 +17,17 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const Lines kStart{"Kestrel Console:", "", "Title : HALTS", "Cartridge Type : ROM ONLY", "Initializing Memory...",
-                   "Initializing Register...", "CPU is Running..."};
+const Lines kStart{"Kestrel Console:",       "",
+                   "Title : HALTS",          "Cartridge Type : ROM ONLY",
+                   "Initializing Memory...", "Initializing Register...",
+                   "CPU is Running..."};
 
 // The console as the store sees it: a display that holds the banner at first, and a
 // bound small enough to reach many times over.
 struct Flood {
     ConsoleLog log;
     Lines shown{kStart[0], kStart[1]};
-    std::size_t added = 0;   // "halt" lines
+    std::size_t added = 0;  // "halt" lines
 
     explicit Flood(std::size_t bound) {
         log.limitBytes(bound);
@@ -80,7 +82,9 @@ void expectHeadGapAndNewest(const Flood& flood, std::size_t bound) {
     const std::size_t firstAfter = std::stoul(log[gap + 1].substr(5));
     const std::size_t leftOut = firstAfter - (gap - kStart.size());
     EXPECT_EQ(log[gap], "... " + std::to_string(leftOut) + " lines left out ...");
-    for (std::size_t i = gap + 1; i < log.size(); ++i) ASSERT_EQ(log[i], "halt " + std::to_string(firstAfter + i - gap - 1));
+    for (std::size_t i = gap + 1; i < log.size(); ++i) {
+        ASSERT_EQ(log[i], "halt " + std::to_string(firstAfter + i - gap - 1));
+    }
 
     // The bound holds all but the display's lines and the gap line.
     std::size_t bytes = 0;
@@ -125,7 +129,9 @@ TEST(ConsoleLogBound, HeadIsBoundedAndTheGapKeepsCounting) {
     expectHeadGapAndNewest(flood, kBound);
 }
 
-TEST(ConsoleLogBound, OneLineLeftOutIsCountedInTheSingular) { EXPECT_EQ(ConsoleLog::gapLine(1), "... 1 line left out ..."); }
+TEST(ConsoleLogBound, OneLineLeftOutIsCountedInTheSingular) {
+    EXPECT_EQ(ConsoleLog::gapLine(1), "... 1 line left out ...");
+}
 
 // After clear the log starts afresh: a new head, no gap.
 TEST(ConsoleLogBound, ClearForgetsHeadAndGap) {

@@ -31,7 +31,7 @@ namespace {
 struct BadFile {
     const char* what;
     QString path;
-    QString says;   // the reason the message gives
+    QString says;  // the reason the message gives
     bool unprivileged = false;
 };
 
@@ -118,7 +118,7 @@ private slots:
     void badFilesOpenedWhileIdleChangeNothing() {
         showIdle();
         ModalDismisser dismisser;
-        machine.rom.fill(0x5A);   // as an earlier load would have left it
+        machine.rom.fill(0x5A);  // as an earlier load would have left it
         machine.memory[0xC123] = 0x77;
         openEachAndExpectNothingChanged(makeBadFiles(), dismisser);
         QCOMPARE(Form1->windowTitle(), QString("Marlin"));
@@ -147,7 +147,7 @@ private slots:
         Watchdog watchdog(20000);
         Form1->Open1->trigger();
         QVERIFY(checked);
-        QVERIFY(pcAfter == 0x100 || pcAfter == 0x102);   // still the spinning ROM
+        QVERIFY(pcAfter == 0x100 || pcAfter == 0x102);  // still the spinning ROM
         QCOMPARE(Form1->windowTitle(), QString("Kestrel - running.gb"));
         QCOMPARE(ConsoleDlg->windowTitle(), QString("Console@running.gb"));
         QVERIFY(Form1->Reset->isEnabled());
@@ -159,7 +159,8 @@ private slots:
         Form1->setCommandLineRom(QFile::encodeName(dir_.filePath("missing.gb")).toStdString());
         Form1->show();
         QTRY_COMPARE(dismisser.seen.size(), std::size_t{1});
-        QVERIFY2(dismisser.seen[0].text.contains("missing.gb") && dismisser.seen[0].text.contains("No such file or directory"),
+        QVERIFY2(dismisser.seen[0].text.contains("missing.gb") &&
+                     dismisser.seen[0].text.contains("No such file or directory"),
                  qPrintable(dismisser.seen[0].text));
         QCOMPARE(Form1->windowTitle(), QString("Marlin"));
         QCOMPARE(ConsoleDlg->windowTitle(), QString("Console@null"));
@@ -192,17 +193,19 @@ private slots:
         const std::vector<uint8_t> spin = romImage(kSpin);
         QByteArray big(reinterpret_cast<const char*>(spin.data()), kRomSize);
         big[0x7FFF] = '\xA5';
-        big.append(QByteArray((1 << 20) - kRomSize, '\xD3'));   // invalid opcodes past 32 KiB, never to be seen
+        big.append(QByteArray((1 << 20) - kRomSize, '\xD3'));  // invalid opcodes past 32 KiB, never to be seen
         dir_.mkdir("my roms");
         const struct {
             QString path;
             QString caption;
+            // clang-format off
         } files[] = {
             {writeFile(dir_, "one-byte.gb", QByteArray(1, '\0')), "Kestrel - one-byte.gb"},
             {writeFile(dir_, "big.gb", big), "Kestrel - big.gb"},
             {writeRom(dir_, QString::fromUtf8("my roms/Pok\u00E9mon \u00F1 \u540D.gb"), kSpin),
              QString::fromUtf8("Kestrel - Pok\u00E9mon \u00F1 \u540D.gb")},
         };
+        // clang-format on
         for (const auto& file : files) {
             answerOpenWith(file.path);
             bool ran = false;

@@ -40,14 +40,14 @@ TEST_F(HeadlessBadInput, RomPathsThatAreNoRomFiles) {
     ASSERT_EQ(::mkfifo(path("pipe.gb").c_str(), 0644), 0);
     fs::create_directories(dir_ / "my roms");
     const std::string spaced = write("my roms/Pok\xC3\xA9mon \xC3\xB1 \xE5\x90\x8D.gb", spinRom());
-    const std::string latin1 = write("\xE9t\xE9.gb", spinRom());   // not UTF-8: a name is just bytes
+    const std::string latin1 = write("\xE9t\xE9.gb", spinRom());  // not UTF-8: a name is just bytes
     const std::string longName = path(std::string(300, 'x') + ".gb");
 
     const struct {
         const char* what;
         std::string rom;
         int status;
-        std::string says;   // on standard error, for a refusal
+        std::string says;  // on standard error, for a refusal
         bool unprivileged = false;
     } rows[] = {
         {"missing file", path("missing.gb"), 2, "No such file or directory"},
@@ -89,7 +89,7 @@ TEST_F(HeadlessBadInput, RomPathsThatAreNoRomFiles) {
 
 // Only the first 32 KiB of a long file count; what follows is never seen.
 TEST_F(HeadlessBadInput, AFileFarLargerThan32KiBLoadsItsFirst32KiB) {
-    std::string big(std::size_t{1} << 20, '\xD3');   // invalid opcodes past 32 KiB
+    std::string big(std::size_t{1} << 20, '\xD3');  // invalid opcodes past 32 KiB
     std::fill(big.begin(), big.begin() + kRomSize, '\0');
     big[0] = '\x5A';
     big[kRomSize - 1] = '\xA5';
@@ -106,10 +106,12 @@ TEST_F(HeadlessBadInput, AFileFarLargerThan32KiBLoadsItsFirst32KiB) {
 
 // Counts that are not positive whole numbers are refused before the ROM is touched.
 TEST_F(HeadlessBadInput, BadCountsAreRefusedBeforeAnythingRuns) {
+    // clang-format off
     const std::vector<std::vector<std::string>> rows = {
         {"--instructions", "-5"},   {"--instructions", "abc"}, {"--frames", "0"},
         {"--frames", "99999999999999999999"}, {"--frames", "1e3"}, {"--instructions=", "5"},
     };
+    // clang-format on
     const std::vector<std::string> before = entries(dir_);
     for (std::vector<std::string> arguments : rows) {
         const std::string shown = arguments[0] + " " + arguments[1];
@@ -129,10 +131,10 @@ TEST_F(HeadlessBadInput, OutputInAReadOnlyFolderIsRefusedBeforeTheRun) {
                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     ChildOptions unprivileged;
     unprivileged.unprivileged = true;
-    const ChildResult result = runChild(kHeadlessProgram,
-                                        {"--instructions", "1000", "--state", path("read-only/state.json"), "--console",
-                                         path("console.txt"), rom_},
-                                        unprivileged);
+    const ChildResult result = runChild(
+        kHeadlessProgram,
+        {"--instructions", "1000", "--state", path("read-only/state.json"), "--console", path("console.txt"), rom_},
+        unprivileged);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "") << "something ran";
     EXPECT_NE(result.err.find("cannot write the state to \"" + path("read-only/state.json") + "\""), std::string::npos)
@@ -146,13 +148,14 @@ TEST_F(HeadlessBadInput, OutputInAReadOnlyFolderIsRefusedBeforeTheRun) {
 // written; the one that does not fit is reported and leaves nothing behind.
 TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
     ChildOptions capped;
-    capped.fileSizeLimit = 64 * 1024;   // the console fits, the state (128 KiB of hex) does not
+    capped.fileSizeLimit = 64 * 1024;  // the console fits, the state (128 KiB of hex) does not
     const ChildResult result = runChild(
         kHeadlessProgram,
         {"--instructions", "1000", "--state", path("state.json"), "--console", path("console.txt"), rom_}, capped);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.out.find(kRan), std::string::npos) << "the run happens before the files are written";
-    EXPECT_NE(result.err.find("cannot write the state to \"" + path("state.json") + "\": File too large"), std::string::npos)
+    EXPECT_NE(result.err.find("cannot write the state to \"" + path("state.json") + "\": File too large"),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(entries(dir_), std::vector<std::string>({"console.txt", "spin.gb"}));
     EXPECT_EQ(read(path("console.txt")), "Kestrel Console:\n\n" + result.out);
@@ -163,7 +166,8 @@ TEST_F(HeadlessBadInput, AnOutputThatDoesNotFitLeavesNoPartialFile) {
     const ChildResult traced =
         runChild(kHeadlessProgram, {"--instructions", "20000", "--trace", path("trace.txt"), "--quiet", rom_}, capped);
     EXPECT_EQ(traced.status, 2);
-    EXPECT_NE(traced.err.find("cannot write the trace to \"" + path("trace.txt") + "\": File too large"), std::string::npos)
+    EXPECT_NE(traced.err.find("cannot write the trace to \"" + path("trace.txt") + "\": File too large"),
+              std::string::npos)
         << traced.err;
     EXPECT_EQ(entries(dir_), std::vector<std::string>({"spin.gb"}));
 }
@@ -185,7 +189,8 @@ TEST_F(HeadlessBadInput, AnOutputThatIsAFifoOrADeviceIsNotReplaced) {
     ::close(reader);
 
     if (!haveDevice) std::cout << "[ SKIPPED ] the device row: nodes cannot be made here (not root)\n";
-    EXPECT_TRUE(result.status == 0 || (result.status == 2 && result.out.empty())) << result.status << ": " << result.err;
+    EXPECT_TRUE(result.status == 0 || (result.status == 2 && result.out.empty()))
+        << result.status << ": " << result.err;
     struct stat info {};
     ASSERT_EQ(::lstat(path("pipe").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced by a plain file";

@@ -19,8 +19,8 @@ namespace marlin {
 namespace {
 
 TEST(HeadlessConsoleBound, AFloodKeepsTheHeadAGapLineAndTheNewestLines) {
-    const std::vector<uint8_t> rom = testing::romImage(testing::kHaltLoop);   // HALT logs "halt"
-    constexpr uint64_t kInstructions = 400000;   // 200,000 "halt" lines, 1 MB
+    const std::vector<uint8_t> rom = testing::romImage(testing::kHaltLoop);  // HALT logs "halt"
+    constexpr uint64_t kInstructions = 400000;                               // 200,000 "halt" lines, 1 MB
     constexpr std::size_t kBound = std::size_t{256} << 10;
 
     headless::HostSettings settings;

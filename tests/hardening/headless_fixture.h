@@ -34,8 +34,8 @@ protected:
         dir_ = pattern;
         // The unprivileged runs must reach the files in here.
         using std::filesystem::perms;
-        std::filesystem::permissions(dir_, perms::owner_all | perms::group_read | perms::group_exec |
-                                               perms::others_read | perms::others_exec);
+        std::filesystem::permissions(
+            dir_, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
         rom_ = write("spin.gb", spinRom());
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -52,7 +52,9 @@ protected:
     // Every name in the folder, hidden ones included, so that a stray temporary file shows.
     std::vector<std::string> entries(const std::filesystem::path& folder) const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -65,7 +67,7 @@ protected:
     // to. Neither reads anything until the test does.
     struct Piped {
         Child child;
-        int out = -1;    // standard output's pipe
+        int out = -1;  // standard output's pipe
         int fifo = -1;
         int reader() const { return fifo >= 0 ? fifo : out; }
         void closeReaders() {

@@ -35,7 +35,7 @@ TEST_F(HeadlessOutputs, ReplacingKeepsPermissionBitsAndEveryValidNameWorks) {
     const struct {
         const char* what;
         std::string name;
-        mode_t oldMode;   // 0: no old file
+        mode_t oldMode;  // 0: no old file
         mode_t expected;
     } rows[] = {
         {"private file", "private.json", 0600, 0600},
@@ -68,8 +68,8 @@ TEST_F(HeadlessOutputs, ReplacingKeepsPermissionBitsAndEveryValidNameWorks) {
 // silently replace the other. Refused before the run, as for a file that exists.
 TEST_F(HeadlessOutputs, OutputsThatWouldBeOneFileAreRefusedBeforeTheyExist) {
     std::filesystem::create_directory(dir_ / "sub");
-    ASSERT_EQ(::symlink("a.json", path("link.json").c_str()), 0);   // into the same folder, to a file yet to be made
-    ASSERT_EQ(::symlink(".", path("here").c_str()), 0);             // the folder itself
+    ASSERT_EQ(::symlink("a.json", path("link.json").c_str()), 0);  // into the same folder, to a file yet to be made
+    ASSERT_EQ(::symlink(".", path("here").c_str()), 0);            // the folder itself
     const std::string a = path("a.json");
     const std::vector<std::vector<std::string>> rows = {
         {"--state", a, "--console", dir_.string() + "/./a.json"},
@@ -97,9 +97,10 @@ TEST_F(HeadlessOutputs, ATraceToStandardOutputKeepsItsLinesInOrderWithTheConsole
     // HALT; NOP; JR -4: a "halt" in three instructions.
     const std::string rom = write("halts.gb", romBytes({0x76, 0x00, 0x18, 0xFC}));
     constexpr int kInstructions = 100000;
-    const std::regex traceLine("A:[0-9A-F]{2} F:[0-9A-F]{2} B:[0-9A-F]{2} C:[0-9A-F]{2} D:[0-9A-F]{2} "
-                               "E:[0-9A-F]{2} H:[0-9A-F]{2} L:[0-9A-F]{2} SP:[0-9A-F]{4} PC:[0-9A-F]{4} "
-                               "PCMEM:[0-9A-F]{2},[0-9A-F]{2},[0-9A-F]{2},[0-9A-F]{2}");
+    const std::regex traceLine(
+        "A:[0-9A-F]{2} F:[0-9A-F]{2} B:[0-9A-F]{2} C:[0-9A-F]{2} D:[0-9A-F]{2} "
+        "E:[0-9A-F]{2} H:[0-9A-F]{2} L:[0-9A-F]{2} SP:[0-9A-F]{4} PC:[0-9A-F]{4} "
+        "PCMEM:[0-9A-F]{2},[0-9A-F]{2},[0-9A-F]{2},[0-9A-F]{2}");
     for (const bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "standard output is a pipe" : "standard output is a file");
         int ends[2] = {-1, -1};
@@ -123,7 +124,7 @@ TEST_F(HeadlessOutputs, ATraceToStandardOutputKeepsItsLinesInOrderWithTheConsole
         std::istringstream out(pipe ? piped : result.out);
 
         int traced = 0, halted = 0, misplaced = 0, unexpected = 0;
-        bool previousWasHalt = false;   // the trace line before: the HALT at 0x0100
+        bool previousWasHalt = false;  // the trace line before: the HALT at 0x0100
         std::string line, firstUnexpected;
         while (std::getline(out, line)) {
             if (std::regex_match(line, traceLine)) {

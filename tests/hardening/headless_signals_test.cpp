@@ -42,8 +42,9 @@ TEST_F(HeadlessSignals, AWriterBlockedOnAReaderThatDoesNotReadStillStops) {
         const char* what;
         int signal;
         std::vector<std::string> arguments;
-        bool throughFifo;   // the FIFO fills, else standard output's pipe
+        bool throughFifo;  // the FIFO fills, else standard output's pipe
         std::string says;
+        // clang-format off
     } rows[] = {
         {"trace into a FIFO, Ctrl+C", SIGINT, {"-q", "--trace", path("trace.fifo"), rom_}, true,
          "cannot write the trace to \"" + path("trace.fifo") + "\": interrupted"},
@@ -52,6 +53,7 @@ TEST_F(HeadlessSignals, AWriterBlockedOnAReaderThatDoesNotReadStillStops) {
         {"console lines into a pipe, SIGHUP", SIGHUP, {halt}, false,
          "cannot write the console lines to standard output: interrupted"},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         std::vector<std::string> arguments = {"--state", path("state.json")};

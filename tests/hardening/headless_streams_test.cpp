@@ -48,6 +48,7 @@ TEST_F(HeadlessStreams, AWriteErrorDuringTheRunStopsIt) {
         rlim_t fileSizeLimit;
         int out;
         std::string says;
+        // clang-format off
     } rows[] = {
         {"unbounded trace onto a disk that fills", {"-q", "--trace", path("trace.txt")}, 64 * 1024, -1,
          "cannot write the trace to \"" + path("trace.txt") + "\": File too large"},
@@ -56,6 +57,7 @@ TEST_F(HeadlessStreams, AWriteErrorDuringTheRunStopsIt) {
         {"console lines onto a full standard output", {"--instructions", "1000"}, 0, full,
          "cannot write the console lines to standard output: No space left on device"},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         ChildOptions options;
@@ -68,7 +70,8 @@ TEST_F(HeadlessStreams, AWriteErrorDuringTheRunStopsIt) {
         EXPECT_FALSE(result.timedOut) << "kept running";
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
-        EXPECT_EQ(read(path("console.txt")).rfind("Kestrel Console:\n\nTitle:", 0), 0u) << "the console file is missing";
+        EXPECT_EQ(read(path("console.txt")).rfind("Kestrel Console:\n\nTitle:", 0), 0u)
+            << "the console file is missing";
         EXPECT_EQ(entries(), std::vector<std::string>({"console.txt", "spin.gb"})) << "a partial trace stayed";
         std::filesystem::remove(path("console.txt"));
     }
@@ -85,7 +88,7 @@ TEST_F(HeadlessStreams, AReaderThatGoesAwayStopsTheRunLikeAnInterruption) {
     const struct {
         const char* what;
         std::vector<std::string> arguments;
-        bool throughFifo;   // read from the FIFO, else from standard output
+        bool throughFifo;  // read from the FIFO, else from standard output
     } rows[] = {
         {"console lines into a pipe", {halt}, false},
         {"trace into standard output's pipe", {"-q", "--trace", "/dev/stdout", rom_}, false},
@@ -130,7 +133,9 @@ TEST_F(HeadlessStreams, AStandardErrorNobodyReadsDoesNotEndTheProgram) {
 // clear the screen) reaches a terminal as text; a file or a pipe gets the bytes.
 TEST_F(HeadlessStreams, ControlBytesReachATerminalAsText) {
     std::string rom = spinRom();
-    const std::string title = "\x1B]0;pwn\x07\x1B[2J\x9B" "1m";   // the 15 bytes the report shows
+    const std::string title =
+        "\x1B]0;pwn\x07\x1B[2J\x9B"
+        "1m";  // the 15 bytes the report shows
     rom.replace(0x134, title.size(), title);
     const std::string titled = write("titled.gb", rom);
     const std::string raw = "Title: " + title + "\n";
@@ -140,7 +145,7 @@ TEST_F(HeadlessStreams, ControlBytesReachATerminalAsText) {
     ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
     termios settings{};
     ASSERT_EQ(::tcgetattr(terminal, &settings), 0);
-    ::cfmakeraw(&settings);   // what the program writes, byte for byte
+    ::cfmakeraw(&settings);  // what the program writes, byte for byte
     ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &settings), 0);
     const std::string terminalName = ::ttyname(terminal);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -150,8 +155,8 @@ TEST_F(HeadlessStreams, ControlBytesReachATerminalAsText) {
     const struct {
         const char* what;
         std::vector<std::string> arguments;
-        int out;              // -1: a file, read back
-        bool readTerminal;    // what to look at: the terminal, else `console.txt` or standard output
+        int out;            // -1: a file, read back
+        bool readTerminal;  // what to look at: the terminal, else `console.txt` or standard output
         std::string expected;
     } rows[] = {
         {"console lines on a terminal", {titled}, terminal, true, shown},

@@ -100,7 +100,8 @@ private slots:
         for (int i = 0; i < 100; ++i) ConsoleDlg->addLine(std::string(100, 'x'));
         rlimit before{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);   // a write past the cap then fails instead of killing
+        const auto previousHandler =
+            std::signal(SIGXFSZ, SIG_IGN);  // a write past the cap then fails instead of killing
         rlimit cap = before;
         cap.rlim_cur = 4096;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &cap), 0);

@@ -35,9 +35,7 @@ std::string contentsOf(const std::string& path) {
     return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string("<missing>");
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -51,8 +49,7 @@ std::set<std::string> namesIn(const std::string& folder) {
 }
 
 // Saves `lines` lines of `width` bytes, as the console does; returns the error, empty when it worked.
-std::string save(int lines, std::size_t width = 40,
-                 std::chrono::milliseconds stallLimit = LogFileWriter::kStallLimit) {
+std::string save(int lines, std::size_t width = 40, std::chrono::milliseconds stallLimit = LogFileWriter::kStallLimit) {
     try {
         LogFileWriter file("log.txt", stallLimit);
         for (int i = 0; i < lines; ++i) file.writeLine(std::string(width, static_cast<char>('a' + i % 26)));
@@ -71,9 +68,9 @@ std::string expectedLog(int lines, std::size_t width = 40) {
 
 // How a piece of work ended in a child process.
 struct Outcome {
-    bool finished = false;   // returned within the deadline
-    int signal = 0;          // the signal that ended it, if one did
-    std::string message;     // what it returned
+    bool finished = false;  // returned within the deadline
+    int signal = 0;         // the signal that ended it, if one did
+    std::string message;    // what it returned
 };
 
 // Runs `work` in a child process, which gets `deadline` to return a message.
@@ -111,7 +108,7 @@ TEST_F(LogFileWriterTest, FullDiskLeavesTheOldLogAsItWas) {
     writeFile("log.txt", "the old log\r\n");
     const Outcome outcome = inChild(
         [] {
-            ::signal(SIGXFSZ, SIG_IGN);   // past the cap a write then fails with EFBIG instead of killing
+            ::signal(SIGXFSZ, SIG_IGN);  // past the cap a write then fails with EFBIG instead of killing
             const rlimit cap{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &cap);
             return save(1000, 100);
@@ -173,7 +170,9 @@ TEST_F(LogFileWriterTest, ReplacesWhatALinkLeadsTo) {
 // still written, for nothing here needs the folder's whole path.
 TEST_F(LogFileWriterTest, WorksInAWorkingFolderDeeperThanAnyPath) {
     const std::string level(200, 'd');
-    for (int depth = 0; depth < 25; ++depth) ASSERT_TRUE(::mkdir(level.c_str(), 0755) == 0 && ::chdir(level.c_str()) == 0);
+    for (int depth = 0; depth < 25; ++depth) {
+        ASSERT_TRUE(::mkdir(level.c_str(), 0755) == 0 && ::chdir(level.c_str()) == 0);
+    }
     writeFile("log.txt", "old\r\n");
     EXPECT_EQ(save(2), "");
     EXPECT_EQ(contentsOf("log.txt"), expectedLog(2));
@@ -255,7 +254,7 @@ TEST_F(LogFileWriterTest, FifoThatStaysFullIsAnErrorAfterAWhile) {
     const Outcome outcome = inChild(
         [] {
             const int reader = ::open("log.txt", O_RDONLY | O_NONBLOCK);
-            const std::string message = save(20000, 100, std::chrono::milliseconds(300));   // far more than a pipe holds
+            const std::string message = save(20000, 100, std::chrono::milliseconds(300));  // far more than a pipe holds
             ::close(reader);
             return message;
         },

@@ -29,7 +29,8 @@ private slots:
     void twoHundredResetsAndOpensNestAndExitCleanly() {
         constexpr int kSteps = 200;
         const QString spin = writeRom(dir_, "spin.gb", kSpin);
-        const QString stores = writeRom(dir_, "stores.gb", {0x21, 0x00, 0xC0, 0x22, 0x18, 0xFD});   // ld hl,$C000; ld (hl+),a; jr
+        const QString stores =
+            writeRom(dir_, "stores.gb", {0x21, 0x00, 0xC0, 0x22, 0x18, 0xFD});  // ld hl,$C000; ld (hl+),a; jr
         const QString missing = dir_.filePath("missing.gb");
         ModalDismisser dismisser;
 
@@ -65,7 +66,7 @@ private slots:
         Watchdog watchdog(60000);
         Form1->Open1->trigger();
 
-        QVERIFY(watchdog.isActive());   // ended by the last step, not by the watchdog
+        QVERIFY(watchdog.isActive());  // ended by the last step, not by the watchdog
         QCOMPARE(deepest, TForm1::kMaxActiveLoops);
         QCOMPARE(Form1->activeLoops(), 0);
         QCOMPARE(desktop_->terminations, 1);

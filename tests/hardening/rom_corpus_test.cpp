@@ -41,7 +41,7 @@ TEST(RomCorpus, EveryInputLoadsReportsAndRunsWithinTheMachine) {
         if (!run.loaded) continue;
         EXPECT_GE(host.lines, 13u) << "the header report and the run loop's two lines";
         EXPECT_GE(run.passes, 1u);
-        EXPECT_EQ(run.passes < 20000, host.errors > 0) << "only an invalid opcode ends a run early";
+        EXPECT_EQ(run.passes<20000, host.errors> 0) << "only an invalid opcode ends a run early";
     }
 }
 

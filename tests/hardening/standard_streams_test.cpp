@@ -49,7 +49,8 @@ TEST_F(ClosedStandardStreams, HeadlessOutputsHoldOnlyTheirOwnContents) {
         options.closed = row.closed;
         const ChildResult result = runChild(
             kHeadlessProgram,
-            {"--instructions", "1000", "--state", path("state.json"), "--screenshot", path("shot.png"), row.rom}, options);
+            {"--instructions", "1000", "--state", path("state.json"), "--screenshot", path("shot.png"), row.rom},
+            options);
         EXPECT_EQ(result.status, row.status) << result.err;
         EXPECT_TRUE(isJsonObject(read(path("state.json")))) << read(path("state.json")).substr(0, 200);
         EXPECT_EQ(read(path("shot.png")).substr(0, 8), "\x89PNG\r\n\x1A\n");

@@ -32,7 +32,7 @@ TEST(TraceLine, MatchesTheComparisonToolsLayout) {
 
     m->A = 0xAB, m->F = 0x0F, m->B = 0xFF, m->C = 0x10, m->D = 0x9A, m->E = 0x01, m->H = 0xC0, m->L = 0xDE;
     m->SP = 0x0A0B;
-    m->PC = 0xFFFE;   // PCMEM wraps to 0x0000
+    m->PC = 0xFFFE;  // PCMEM wraps to 0x0000
     m->memory[0xFFFE] = 0xE1;
     m->memory[0xFFFF] = 0xE2;
     m->memory[0x0000] = 0xE3;
@@ -63,12 +63,14 @@ TEST(StateDump, IsOneJsonObjectWithEveryFieldAndTheWholeMemory) {
     const struct {
         const char* key;
         double value;
+        // clang-format off
     } numbers[] = {
         {"a", 0x01}, {"f", 0xB0}, {"b", 0x00}, {"c", 0x13}, {"d", 0x00}, {"e", 0xD8}, {"h", 0x01}, {"l", 0x4D},
         {"sp", 0xFFFE}, {"pc", 0x0100}, {"ime", 1}, {"running", 1}, {"instruction_cycles", 4},
         {"last_write_address", 0xFF04}, {"divider_count", 0xBEEF}, {"timer_period", 0x10000},
         {"instructions", 123456789012.0}, {"frames", 77},
     };
+    // clang-format on
     for (const auto& n : numbers) {
         ASSERT_TRUE(state.value(n.key).isDouble()) << n.key;
         EXPECT_EQ(state.value(n.key).toDouble(), n.value) << n.key;
@@ -89,8 +91,8 @@ TEST(StateDump, IsOneJsonObjectWithEveryFieldAndTheWholeMemory) {
 
 TEST(Screenshot, DecodesToThePaletteGreysThroughBgp) {
     std::array<uint8_t, kScreenWidth * kScreenHeight> shades{};
-    for (int x = 0; x < 4; ++x) shades[x] = static_cast<uint8_t>(x);   // colour numbers 0-3 along the top row
-    const std::string png = screenshotPng(shades.data(), 0x1B);     // reversed: colour n shows shade 3 - n
+    for (int x = 0; x < 4; ++x) shades[x] = static_cast<uint8_t>(x);  // colour numbers 0-3 along the top row
+    const std::string png = screenshotPng(shades.data(), 0x1B);       // reversed: colour n shows shade 3 - n
     ASSERT_FALSE(png.empty());
     QImage image;
     ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(png), "PNG"));

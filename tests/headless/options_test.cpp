@@ -11,9 +11,9 @@ namespace {
 using Outcome = CommandLine::Outcome;
 
 TEST(HeadlessOptions, AcceptsEveryOptionInBothForms) {
-    const CommandLine parsed = parseCommandLine({"--instructions", "1000", "--frames=60", "--state", "out/state.json",
-                                                 "--screenshot=shot.png", "--console", "log.txt", "--trace", "trace.txt",
-                                                 "game.gb", "--vsync", "-q"});
+    const CommandLine parsed =
+        parseCommandLine({"--instructions", "1000", "--frames=60", "--state", "out/state.json", "--screenshot=shot.png",
+                          "--console", "log.txt", "--trace", "trace.txt", "game.gb", "--vsync", "-q"});
     ASSERT_EQ(parsed.outcome, Outcome::Run) << parsed.error;
     const HeadlessOptions& o = parsed.options;
     EXPECT_EQ(o.romPath, "game.gb");
@@ -41,7 +41,7 @@ TEST(HeadlessOptions, CountsUpToTheLargest64BitValue) {
     const CommandLine parsed = parseCommandLine({"--instructions", "18446744073709551615", "-"});
     ASSERT_EQ(parsed.outcome, Outcome::Run) << parsed.error;
     EXPECT_EQ(parsed.options.instructionLimit, 18446744073709551615u);
-    EXPECT_EQ(parsed.options.romPath, "-");   // a lone dash is a file name
+    EXPECT_EQ(parsed.options.romPath, "-");  // a lone dash is a file name
 }
 
 TEST(HeadlessOptions, DoubleDashEndsTheOptions) {

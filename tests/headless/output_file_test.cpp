@@ -18,7 +18,9 @@ namespace {
 
 using testing::fileBytes;
 
-QStringList entries(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+QStringList entries(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
 
 TEST(OutputFile, CommitReplacesTheDestinationWholeWithUsualPermissions) {
     QTemporaryDir dir;
@@ -33,7 +35,7 @@ TEST(OutputFile, CommitReplacesTheDestinationWholeWithUsualPermissions) {
     std::string error;
     ASSERT_TRUE(file.open(path, error)) << error;
     ASSERT_TRUE(file.write("new", 3, error)) << error;
-    EXPECT_EQ(fileBytes(QString::fromStdString(path)), "old contents");   // nothing shows before the commit
+    EXPECT_EQ(fileBytes(QString::fromStdString(path)), "old contents");  // nothing shows before the commit
     ASSERT_TRUE(file.commit(error)) << error;
     ::umask(mask);
 
@@ -52,7 +54,7 @@ TEST(OutputFile, AnUncommittedFileLeavesNothingBehind) {
         std::string error;
         ASSERT_TRUE(file.open(path, error)) << error;
         ASSERT_TRUE(file.write("partial", 7, error)) << error;
-        EXPECT_EQ(entries(dir).size(), 1);   // the temporary file
+        EXPECT_EQ(entries(dir).size(), 1);  // the temporary file
     }
     EXPECT_TRUE(entries(dir).isEmpty());
 }

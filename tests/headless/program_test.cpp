@@ -112,7 +112,7 @@ TEST_F(HeadlessProgram, InstructionLimitRunsExactlyThatManyPasses) {
     EXPECT_EQ(outcome.out, "");
 
     const QList<QByteArray> lines = read("trace.txt").split('\n');
-    ASSERT_EQ(lines.size(), 1001);   // the last line ends in a newline too
+    ASSERT_EQ(lines.size(), 1001);  // the last line ends in a newline too
     EXPECT_EQ(lines.front(), "A:01 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:0100 PCMEM:00,00,00,00");
     EXPECT_EQ(lines[999], "A:01 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:04E7 PCMEM:00,00,00,00");
     EXPECT_EQ(lines.back(), "");
@@ -120,7 +120,7 @@ TEST_F(HeadlessProgram, InstructionLimitRunsExactlyThatManyPasses) {
     const QJsonObject state = readState("state.json");
     EXPECT_EQ(state.value("instructions").toInt(), 1000);
     EXPECT_EQ(state.value("pc").toInt(), 0x0100 + 1000);
-    EXPECT_EQ(state.value("running").toInt(), 1);   // a limit leaves the machine as it was
+    EXPECT_EQ(state.value("running").toInt(), 1);  // a limit leaves the machine as it was
 }
 
 TEST_F(HeadlessProgram, FrameLimitStopsAtTheEndOfThePassThatDrewIt) {
@@ -137,7 +137,7 @@ TEST_F(HeadlessProgram, FrameLimitStopsAtTheEndOfThePassThatDrewIt) {
         const QJsonObject state = readState("state.json");
         EXPECT_EQ(state.value("frames").toInt(), QString(c.frames).toInt());
         EXPECT_EQ(state.value("instructions").toInt(), c.instructions);
-        EXPECT_EQ(state.value("running").toInt(), 1);   // as after --instructions: paused, not stopped
+        EXPECT_EQ(state.value("running").toInt(), 1);  // as after --instructions: paused, not stopped
     }
 }
 
@@ -166,9 +166,9 @@ TEST_F(HeadlessProgram, WritesStateScreenshotAndConsoleOfTheLastPicture) {
     QImage image;
     ASSERT_TRUE(image.loadFromData(read("shot.png"), "PNG"));
     ASSERT_EQ(image.size(), QSize(160, 144));
-    EXPECT_EQ(image.pixel(0, 0), qRgb(76, 76, 76));       // colour 1 through 0x1B: shade 2
+    EXPECT_EQ(image.pixel(0, 0), qRgb(76, 76, 76));  // colour 1 through 0x1B: shade 2
     EXPECT_EQ(image.pixel(159, 136), qRgb(76, 76, 76));
-    EXPECT_EQ(image.pixel(0, 1), qRgb(34, 34, 34));       // colour 0: shade 3
+    EXPECT_EQ(image.pixel(0, 1), qRgb(34, 34, 34));  // colour 0: shade 3
     EXPECT_EQ(image.pixel(159, 143), qRgb(34, 34, 34));
 
     const QByteArray console = read("console.txt");
@@ -213,7 +213,8 @@ TEST_F(HeadlessProgram, ATraceRefusedWhileRunningFailsTheRunButKeepsTheOtherFile
     if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     const QString spin = writeRom("spin.gb", kSpin);
     // 100,000 lines are several of the trace's write blocks, so writes fail during the run and at its end.
-    const Outcome outcome = run({"-q", "--instructions", "100000", "--trace", "/dev/full", "--state", path("state.json"), spin});
+    const Outcome outcome =
+        run({"-q", "--instructions", "100000", "--trace", "/dev/full", "--state", path("state.json"), spin});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.err.find("cannot write the trace to \"/dev/full\": No space left on device"), std::string::npos)
         << outcome.err;
@@ -237,7 +238,7 @@ TEST_F(HeadlessProgram, InterruptionStopsTheRunAndStillWritesTheFiles) {
         EXPECT_EQ(outcome.signal, 0) << "ended by a signal";
         EXPECT_EQ(outcome.status, 0) << "signal " << signal;
         const QJsonObject state = readState("state.json");
-        EXPECT_EQ(state.value("running").toInt(), 1);   // interrupted, not stopped by the ROM
+        EXPECT_EQ(state.value("running").toInt(), 1);  // interrupted, not stopped by the ROM
         EXPECT_GT(state.value("instructions").toDouble(), 0);
     }
 }

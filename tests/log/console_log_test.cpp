@@ -70,7 +70,7 @@ TEST(LogLines, KeepOrderAcrossChunks) {
     Lines expected;
     for (int i = 0; i < 300000; ++i) {
         if (i == 150000) {
-            expected.push_back(std::string(3 << 20, 'x'));   // longer than a chunk
+            expected.push_back(std::string(3 << 20, 'x'));  // longer than a chunk
             log.append(expected.back());
         }
         expected.push_back("line " + std::to_string(i));
@@ -97,7 +97,7 @@ TEST(LogLines, KeepOrderAcrossChunks) {
 
     LogLines into;
     into.append("first");
-    into.append("a\nb");   // a line break inside a line makes two
+    into.append("a\nb");  // a line break inside a line makes two
     expected.insert(expected.begin(), {"a", "b"});
     into.takeAll(log);
     EXPECT_TRUE(log.empty() && log.byteCount() == 0);
@@ -152,7 +152,7 @@ TEST(ConsoleLog, StaysUnderItsBoundKeepingItsHead) {
         ++displayTaken;
         return display.takeAll();
     };
-    log.limitBytes(700);   // a head of 175 bytes at most
+    log.limitBytes(700);  // a head of 175 bytes at most
     Lines added;
     auto add = [&](const std::string& line) {
         added.push_back(line);
@@ -166,7 +166,7 @@ TEST(ConsoleLog, StaysUnderItsBoundKeepingItsHead) {
     for (int i = 0; i < 20; ++i) add("new " + std::to_string(100 + i));
     EXPECT_EQ(displayTaken, 0);
     Lines all = walk(log, display);
-    const Lines head(added.begin(), added.begin() + 21);   // 21 lines of 8 bytes
+    const Lines head(added.begin(), added.begin() + 21);  // 21 lines of 8 bytes
     EXPECT_TRUE(Lines(all.begin(), all.begin() + 21) == head);
     EXPECT_EQ(all[21], "... 23 lines left out ...");
     EXPECT_EQ(all[22], "old 144");
@@ -180,7 +180,7 @@ TEST(ConsoleLog, StaysUnderItsBoundKeepingItsHead) {
     all = walk(log, display);
     EXPECT_TRUE(Lines(all.begin(), all.begin() + 21) == head);
     const std::size_t newest = all.size() - 22;
-    EXPECT_EQ(all[21], ConsoleLog::gapLine(added.size() - 21 - newest + 2));   // the display's two lines among them
+    EXPECT_EQ(all[21], ConsoleLog::gapLine(added.size() - 21 - newest + 2));  // the display's two lines among them
     EXPECT_TRUE(std::equal(all.begin() + 22, all.end(), added.end() - static_cast<long>(newest)));
     EXPECT_LE(bytesOf(all.begin(), all.end()) - all[21].size() - 1, 700u);
 

@@ -24,18 +24,18 @@ namespace marlin::testing {
 constexpr uid_t kNobody = 65534;
 
 struct ChildOptions {
-    bool unprivileged = false;   // when run as root: become nobody before starting the program
-    rlim_t fileSizeLimit = 0;    // RLIMIT_FSIZE in bytes; 0 for none
-    bool sigxfszKills = false;   // leave SIGXFSZ as it was under the limit, rather than ignored
+    bool unprivileged = false;  // when run as root: become nobody before starting the program
+    rlim_t fileSizeLimit = 0;   // RLIMIT_FSIZE in bytes; 0 for none
+    bool sigxfszKills = false;  // leave SIGXFSZ as it was under the limit, rather than ignored
     int timeoutMs = 60000;
-    std::vector<int> closed;     // standard descriptors (0, 1, 2) the program starts without
-    int out = -1;                // standard output goes here instead of to a file read back afterwards
-    int err = -1;                // standard error likewise
+    std::vector<int> closed;  // standard descriptors (0, 1, 2) the program starts without
+    int out = -1;             // standard output goes here instead of to a file read back afterwards
+    int err = -1;             // standard error likewise
 };
 
 struct ChildResult {
-    int status = -1;           // exit status; -1 when it did not exit normally
-    int signal = 0;            // the signal that ended it, if one did
+    int status = -1;  // exit status; -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it, if one did
     bool timedOut = false;
     std::string out, err;
 };
@@ -43,7 +43,7 @@ struct ChildResult {
 // A program started and not yet waited for.
 struct Child {
     pid_t pid = -1;
-    int out = -1, err = -1;   // files its output streams go to
+    int out = -1, err = -1;  // files its output streams go to
 };
 
 namespace detail {
@@ -53,7 +53,9 @@ inline std::string readAll(int fd) {
     if (fd < 0) return text;
     ::lseek(fd, 0, SEEK_SET);
     char buffer[65536];
-    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(count));
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
     ::close(fd);
     return text;
 }
@@ -100,7 +102,9 @@ inline bool waitForOutput(const Child& child, const std::string& text, int timeo
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         char buffer[4096];
         const ssize_t count = ::pread(child.out, buffer, sizeof buffer, 0);
-        if (count > 0 && std::string(buffer, static_cast<std::size_t>(count)).find(text) != std::string::npos) return true;
+        if (count > 0 && std::string(buffer, static_cast<std::size_t>(count)).find(text) != std::string::npos) {
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

@@ -14,19 +14,19 @@ class FakeHost : public Host {
 public:
     std::vector<std::string> console;
     std::vector<std::string> captions;
-    std::vector<std::string> errors;   // "caption: text"
+    std::vector<std::string> errors;  // "caption: text"
     int frames = 0;
     int pumps = 0;
     int waits = 0;
     bool fps = true;
     bool vsync = false;
     uint32_t clock = 0;
-    uint32_t clockStep = 0;   // added to the clock after every reading
+    uint32_t clockStep = 0;  // added to the clock after every reading
     uint8_t lastBgp = 0;
-    unsigned restartRequests = 0;   // each answered once
-    bool interrupt = false;         // answered while set
+    unsigned restartRequests = 0;  // each answered once
+    bool interrupt = false;        // answered while set
 
-    std::function<void()> onPump;   // runs inside every pump, as a menu command would
+    std::function<void()> onPump;  // runs inside every pump, as a menu command would
 
     void pumpMessages() override {
         ++pumps;
@@ -34,7 +34,7 @@ public:
     }
     void waitForMessages(uint32_t deadlineMs) override {
         ++waits;
-        if (static_cast<int32_t>(deadlineMs - clock) > 0) clock = deadlineMs;   // ahead, across a wrap too
+        if (static_cast<int32_t>(deadlineMs - clock) > 0) clock = deadlineMs;  // ahead, across a wrap too
     }
     HostRequest takeRequest() override {
         if (interrupt) return HostRequest::Interrupt;

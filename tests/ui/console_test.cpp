@@ -57,6 +57,7 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("log");
+        // clang-format off
         QTest::newRow("first key replaces the prompt") << "h" << "h" << kBanner;
         QTest::newRow("help then Enter") << "help\r" << "" << kBanner + QStringList{kHelpLine};
         QTest::newRow("help then space") << "help " << "help " << kBanner + QStringList{kHelpLine};
@@ -69,6 +70,7 @@ private slots:
         QTest::newRow("clear empties everything") << "clear\r" << "" << QStringList{};
         QTest::newRow("clear then help") << "clear\rhelp\r" << "" << QStringList{kHelpLine};
         QTest::newRow("Enter in an empty field") << "\b\r\r" << "" << kBanner;
+        // clang-format on
     }
     void keyPressSemantics() {
         QFETCH(QString, keys);
@@ -81,11 +83,11 @@ private slots:
 
     void saveWritesEveryLineEndedByCrLf() {
         console_->addLine("CPU is Running...");
-        console_->addLine(std::string("\xE9\x01", 2));   // 8-bit bytes go out as they came in
+        console_->addLine(std::string("\xE9\x01", 2));  // 8-bit bytes go out as they came in
         type(console_->Edit1, "save\b");
         QCOMPARE(console_->Edit1->text(), QString("sav"));
         QCOMPARE(fileBytes("log.txt"), QByteArray("Kestrel Console:\r\n\r\nCPU is Running...\r\n\xE9\x01\r\n"));
-        QCOMPARE(console_->lines().size(), 4);   // nothing added to confirm
+        QCOMPARE(console_->lines().size(), 4);  // nothing added to confirm
 
         // An emptied log writes an empty file over the old one.
         console_->Edit1->clear();

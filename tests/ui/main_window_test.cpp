@@ -58,8 +58,8 @@ private slots:
 
     void eightWindowsExistHiddenWithTheirCaptions() {
         const QList<QWidget*> windows{Form1, AboutBox, ConsoleDlg, RegisterDlg, DisasmDlg, Form2, SMemory, TilemapDlg};
-        const QStringList captions{"Marlin", "About", "Console@null", "CPU Registers",
-                                   "Disassembler", "I/O Register", "Memory", "Tile view"};
+        const QStringList captions{"Marlin",       "About",        "Console@null", "CPU Registers",
+                                   "Disassembler", "I/O Register", "Memory",       "Tile view"};
         for (int i = 0; i < windows.size(); ++i) {
             QVERIFY(windows[i]);
             QCOMPARE(windows[i]->windowTitle(), captions[i]);
@@ -111,10 +111,10 @@ private slots:
     }
 
     void optionSwitchesToggleWithTheirLinesAndCaption() {
-        Form1->FPS1->trigger();   // off: the caption says only the program's name
+        Form1->FPS1->trigger();  // off: the caption says only the program's name
         QVERIFY(!Form1->FPS1->isChecked());
         QCOMPARE(Form1->windowTitle(), QString("Kestrel"));
-        Form1->Vsync1->trigger();   // off: no line, no caption
+        Form1->Vsync1->trigger();  // off: no line, no caption
         QVERIFY(!Form1->Vsync1->isChecked());
         QCOMPARE(consoleTail(2), (QStringList{"Kestrel Console:", ""}));
 
@@ -159,7 +159,7 @@ private slots:
         QVERIFY2(gap >= 8, qPrintable(QString("only %1 pixels between the name and the version").arg(gap)));
         for (const QLabel* label : {AboutBox->Name, AboutBox->Version, AboutBox->StaticText3, AboutBox->URL}) {
             QVERIFY2(AboutBox->rect().contains(label->geometry()), qPrintable(label->objectName()));
-            QCOMPARE(label->width(), label->sizeHint().width());   // the whole text shows
+            QCOMPARE(label->width(), label->sizeHint().width());  // the whole text shows
         }
     }
 
@@ -171,8 +171,10 @@ private slots:
             Form1->Console1->trigger();
             QVERIFY(QTest::qWaitForWindowActive(ConsoleDlg));
             QVERIFY2(QApplication::focusWidget() == ConsoleDlg->Edit1,
-                     qPrintable(QString("opening %1: the focus is on %2").arg(opening).arg(
-                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing")));
+                     qPrintable(QString("opening %1: the focus is on %2")
+                                    .arg(opening)
+                                    .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                     : "nothing")));
             for (char key : std::string("help")) QTest::keyClick(ConsoleDlg->windowHandle(), key);
             QTest::keyClick(ConsoleDlg->windowHandle(), Qt::Key_Return);
             QCOMPARE(consoleTail(1), QStringList{"Command: clear, save, help"});
@@ -187,12 +189,12 @@ private slots:
     void framesReachTheWindowInThePalettesGreys() {
         Form1->show();
         auto pixel = [](int x, int y) { return QColor(Form1->LCD->grab().toImage().pixel(x, y)); };
-        QCOMPARE(pixel(80, 72), QColor(Qt::black));   // no frame yet
+        QCOMPARE(pixel(80, 72), QColor(Qt::black));  // no frame yet
 
         std::array<uint8_t, 160 * 144> shades{};
         shades[0] = 3;
         shades[160 * 144 - 1] = 1;
-        Form1->host().presentFrame(shades.data(), 0xE4);   // colour n shows shade n
+        Form1->host().presentFrame(shades.data(), 0xE4);  // colour n shows shade n
         auto grey = [](int shade) {
             const marlin::Rgb c = marlin::kPalette[shade];
             return QColor(c.red, c.green, c.blue);
@@ -202,7 +204,7 @@ private slots:
         QCOMPARE(pixel(159, 143), grey(1));
 
         shades[0] = 0;
-        Form1->host().presentFrame(shades.data(), 0x1B);   // reversed: colour 0 shows shade 3
+        Form1->host().presentFrame(shades.data(), 0x1B);  // reversed: colour 0 shows shade 3
         QCOMPARE(pixel(0, 0), grey(3));
         QCOMPARE(pixel(159, 143), grey(2));
     }

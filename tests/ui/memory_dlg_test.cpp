@@ -18,16 +18,11 @@ const char* const kHeader = "     +0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +
 
 // Every byte holds the low byte of its own address, so each row reads as its column labels.
 const char* const kFirstRows[] = {
-    "0000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F",
-    "0010 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F",
-    "0020 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F",
-    "0030 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F",
-    "0040 40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F",
-    "0050 50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F",
-    "0060 60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F",
-    "0070 70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F",
-    "0080 80 81 82 83 84 85 86 87 88 89 8A 8B 8C 8D 8E 8F",
-    "0090 90 91 92 93 94 95 96 97 98 99 9A 9B 9C 9D 9E 9F",
+    "0000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F", "0010 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F",
+    "0020 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F", "0030 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F",
+    "0040 40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F", "0050 50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F",
+    "0060 60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F", "0070 70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F",
+    "0080 80 81 82 83 84 85 86 87 88 89 8A 8B 8C 8D 8E 8F", "0090 90 91 92 93 94 95 96 97 98 99 9A 9B 9C 9D 9E 9F",
 };
 
 }  // namespace
@@ -41,8 +36,9 @@ class MemoryDlgTest : public QObject {
 private slots:
     void init() {
         machine_ = std::make_unique<Machine>();
-        for (std::size_t address = 0; address < machine_->memory.size(); ++address)
+        for (std::size_t address = 0; address < machine_->memory.size(); ++address) {
             machine_->memory[address] = static_cast<uint8_t>(address);
+        }
         dlg_ = std::make_unique<TSMemory>(*machine_);
     }
     void cleanup() { dlg_.reset(); }
@@ -113,10 +109,10 @@ private slots:
         QTest::newRow("room to spare") << 20 << QStringList{"ab", "cd"} << "ab\r\ncd\r\n" << QList<bool>{true, true};
         QTest::newRow("exactly full") << 8 << QStringList{"ab", "cd", "ef"} << "ab\r\ncd\r\n"
                                       << QList<bool>{true, true, false};
-        QTest::newRow("cut inside a line") << 6 << QStringList{"ab", "cdef", "g"} << "ab\r\ncd"
-                                           << QList<bool>{true, true, false};
-        QTest::newRow("cut inside the break") << 7 << QStringList{"abcdef", "g"} << "abcdef\r"
-                                              << QList<bool>{true, false};
+        QTest::newRow("cut inside a line")
+            << 6 << QStringList{"ab", "cdef", "g"} << "ab\r\ncd" << QList<bool>{true, true, false};
+        QTest::newRow("cut inside the break")
+            << 7 << QStringList{"abcdef", "g"} << "abcdef\r" << QList<bool>{true, false};
         QTest::newRow("empty line") << 3 << QStringList{"", "", ""} << "\r\n\r" << QList<bool>{true, true, false};
     }
     void cappedLinesKeepOnlyWhatFits() {

@@ -34,7 +34,9 @@ struct DialogSeen {
 };
 
 QLineEdit* nameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>("fileNameEdit"); }
-QPushButton* openButton(QFileDialog& dialog) { return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open); }
+QPushButton* openButton(QFileDialog& dialog) {
+    return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+}
 
 // Answers each appearance of the open dialog once: notes what it shows, then runs
 // `answer` on it. A dialog the answer left open is cancelled, and any other modal box
@@ -87,7 +89,7 @@ class OpenDialogTest : public QObject, DesktopFixture {
 private slots:
     void init() {
         start();
-        showIdle();   // the start-up handler points the dialog at the program's folder
+        showIdle();  // the start-up handler points the dialog at the program's folder
     }
     void cleanup() { finish(); }
 
@@ -128,13 +130,13 @@ private slots:
             QCOMPARE(seen.selectedFilter, filters.constFirst());
             QCOMPARE(seen.nameField, QString());
         }
-        QVERIFY(!Form1->OpenROM1);   // only while it is open
+        QVERIFY(!Form1->OpenROM1);  // only while it is open
     }
 
     // The file chosen while the completion list is open: once the dialog has gone, no
     // list is left on screen to take the keys meant for the main window.
     void completionListGoesWithTheDialog() {
-        Form1->OpenROM1CanClose(writeRom(dir_, "tiny.gb", kSpin));   // the dialog starts in its folder
+        Form1->OpenROM1CanClose(writeRom(dir_, "tiny.gb", kSpin));  // the dialog starts in its folder
         QPointer<QWidget> list;
         bool listShownWhileRomRuns = true;
         DialogAnswerer answerer([&](QFileDialog& dialog) {

@@ -99,7 +99,7 @@ private slots:
 
     void clockStartsWhereItWasPlaced() {
         const uint32_t now = host_->clockMs();
-        QVERIFY2(!reached(now, 0), qPrintable(QString::number(now)));   // not wrapped yet
+        QVERIFY2(!reached(now, 0), qPrintable(QString::number(now)));  // not wrapped yet
     }
 
     // A ROM that loops for ever, run for 25 pacing windows across the clock's wrap:
@@ -123,8 +123,9 @@ private slots:
         bool wrapped = false;
         for (std::size_t i = 0; i < recorder.waits.size(); ++i) {
             const auto& wait = recorder.waits[i];
-            QVERIFY2(reached(wait.returnedAt, wait.deadline),
-                     qPrintable(QString("wait %1 for %2 returned at %3").arg(i).arg(wait.deadline).arg(wait.returnedAt)));
+            QVERIFY2(
+                reached(wait.returnedAt, wait.deadline),
+                qPrintable(QString("wait %1 for %2 returned at %3").arg(i).arg(wait.deadline).arg(wait.returnedAt)));
             wrapped = wrapped || wait.deadline < kBeforeWrapMs * 2;
         }
         QVERIFY2(wrapped, "the run did not reach the clock's wrap");

@@ -78,7 +78,11 @@ private slots:
             const QRect box = dlg_->findChild<QCheckBox*>(name)->geometry();
             QVERIFY2(box.top() > topLine && box.bottom() < bottomLine,
                      qPrintable(QString("%1 at rows %2-%3, frame lines at %4 and %5")
-                                    .arg(name).arg(box.top()).arg(box.bottom()).arg(topLine).arg(bottomLine)));
+                                    .arg(name)
+                                    .arg(box.top())
+                                    .arg(box.bottom())
+                                    .arg(topLine)
+                                    .arg(bottomLine)));
         }
     }
 

@@ -43,7 +43,8 @@ bool dropOnMainWindow(const QMimeData& data) {
 int openDescriptorsOf(const QString& path) {
     const QString target = QFileInfo(path).canonicalFilePath();
     int count = 0;
-    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& fd :
+         QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         if (fd.symLinkTarget() == target) ++count;
     }
     return count;
@@ -79,7 +80,7 @@ private slots:
         });
         Watchdog watchdog(10000);
         Form1->show();
-        QCOMPARE(desktop_->terminations, 0);   // nothing runs before the event loop does
+        QCOMPARE(desktop_->terminations, 0);  // nothing runs before the event loop does
         QTRY_COMPARE(desktop_->terminations, 1);
 
         QCOMPARE(caption, QString("Kestrel - demo.gb"));
@@ -88,7 +89,7 @@ private slots:
         QVERIFY(fileHeld);
         QStringList expected{"Kestrel Console:", ""};
         for (const std::string& line : marlin::headerReportLines(machine)) expected << QString::fromStdString(line);
-        expected << kRunLoopEntry;   // no "Initializing Memory..." from the command line
+        expected << kRunLoopEntry;  // no "Initializing Memory..." from the command line
         QCOMPARE(ConsoleDlg->lines(), expected);
         QCOMPARE(machine.PC, uint16_t{0x100});
         QVERIFY(!machine.running);
@@ -146,7 +147,7 @@ private slots:
         Watchdog watchdog(10000);
         const std::unique_ptr<QMimeData> data(filesData({first}));
         QVERIFY(dropOnMainWindow(*data));
-        QCOMPARE(Form1->activeLoops(), 0);   // not yet: the drop finishes first
+        QCOMPARE(Form1->activeLoops(), 0);  // not yet: the drop finishes first
         QTRY_COMPARE(desktop_->terminations, 1);
 
         QCOMPARE(captionWhileRunning, QString("Kestrel - b.gb"));
@@ -157,7 +158,7 @@ private slots:
         QCOMPARE(Form1->romFolder(), other.absolutePath());
         const QStringList lines = ConsoleDlg->lines();
         QCOMPARE(lines.count("Initializing Memory..."), 2);
-        QCOMPARE(lines.count("Title: "), 2);   // a header report for each file
+        QCOMPARE(lines.count("Title: "), 2);  // a header report for each file
         QCOMPARE(consoleTail(3), QStringList{"Initializing Memory..."} + kRunLoopEntry);
     }
 
@@ -226,7 +227,7 @@ private slots:
         QCOMPARE(caption, QString("Kestrel - b.gb"));
         QCOMPARE(consoleCaption, QString("Console@b.gb"));
         QCOMPARE(code, uint8_t{0x18});
-        QCOMPARE(openDescriptorsOf(second), 0);   // Exit let it go
+        QCOMPARE(openDescriptorsOf(second), 0);  // Exit let it go
     }
 
     // The three viewers through Option, Debug; the memory viewer's dump address, kept
@@ -260,7 +261,7 @@ private slots:
         after(90, [&] {
             Form1->Memory1->trigger();
             addresses << Form1->memoryDumpAddress;
-            machine.PC = 0x1234;   // between two instructions, as the viewer sees the machine
+            machine.PC = 0x1234;  // between two instructions, as the viewer sees the machine
             Form1->Register1->trigger();
             pcWhileRunning = RegisterDlg->findChild<QLineEdit*>("PCr")->text();
             machine.PC = 0x0100;
@@ -319,7 +320,7 @@ private slots:
         uint8_t workRamAfterReset = 0xFF, codeAfterReset = 0;
         after(30, [&] {
             machine.memory[0xC000] = 0x55;
-            writeRom(dir_, "demo.gb", {0x00});   // Reset does not read the file again
+            writeRom(dir_, "demo.gb", {0x00});  // Reset does not read the file again
             Form1->Reset->trigger();
         });
         after(60, [&] {
@@ -352,7 +353,7 @@ private slots:
         code.insert(code.end(), {0x18, 0x9A});
         answerOpenWith(writeRom(dir_, "halts.gb", code));
 
-        constexpr int kResets = TForm1::kMaxActiveLoops;   // one more than nesting allows
+        constexpr int kResets = TForm1::kMaxActiveLoops;  // one more than nesting allows
         int deepest = 0;
         for (int i = 1; i <= kResets; ++i) {
             after(10 + 5 * i, [&] {
@@ -395,11 +396,11 @@ private slots:
         QCOMPARE(dismisser.seen[0].text, QString("Unknow opcode"));
         QCOMPARE(dismisser.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(pcWhileOpen, uint16_t{0x100});
-        QCOMPARE(consoleTail(2), (QStringList{"00", "00"}));   // the two bytes before the opcode
+        QCOMPARE(consoleTail(2), (QStringList{"00", "00"}));  // the two bytes before the opcode
         QVERIFY(!machine.running);
         QCOMPARE(Form1->activeLoops(), 0);
         QCOMPARE(desktop_->terminations, 0);
-        QVERIFY(Form1->session().fileHeld());   // stopped, not ended: Reset may run it again
+        QVERIFY(Form1->session().fileHeld());  // stopped, not ended: Reset may run it again
     }
 
     void closingTheMainWindowEndsEverything() {
@@ -446,7 +447,7 @@ private slots:
         Watchdog watchdog(20000);
         Form1->Open1->trigger();
         QVERIFY2(frameRate.match(withFps).hasMatch(), qPrintable(withFps));
-        QCOMPARE(withoutFps, QString("Kestrel"));   // a second went by, and the caption kept it
+        QCOMPARE(withoutFps, QString("Kestrel"));  // a second went by, and the caption kept it
     }
 };
 

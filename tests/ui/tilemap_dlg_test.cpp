@@ -37,8 +37,9 @@ class TilemapDlgTest : public QObject {
     // How many pixels of the 8 x 8 square at (x, y) are not `colour`.
     static int pixelsNotOf(const QImage& picture, int x, int y, QRgb colour) {
         int wrong = 0;
-        for (int dy = 0; dy < 8; ++dy)
+        for (int dy = 0; dy < 8; ++dy) {
             for (int dx = 0; dx < 8; ++dx) wrong += picture.pixel(x + dx, y + dy) != colour;
+        }
         return wrong;
     }
 
@@ -74,8 +75,9 @@ private slots:
         const QImage picture = shownPicture();
         QCOMPARE(picture.size(), QSize(128, 192));
         int wrong = 0;
-        for (int y = 0; y < 192; ++y)
+        for (int y = 0; y < 192; ++y) {
             for (int x = 0; x < 128; ++x) wrong += picture.pixel(x, y) != kShade[0];
+        }
         QCOMPARE(wrong, 0);
     }
 
@@ -96,8 +98,9 @@ private slots:
         fillTile(3, 0xFF, 0xFF);
         dlg_->drawTiles();
         const QImage picture = shownPicture();
-        for (int colour = 0; colour < 4; ++colour)
+        for (int colour = 0; colour < 4; ++colour) {
             QCOMPARE(pixelsNotOf(picture, 8 * colour, 0, kShade[shadeOfColour[colour]]), 0);
+        }
     }
 
     // A drawing is a snapshot that survives repaints; clicking the window draws it afresh.
@@ -128,7 +131,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
         QCOMPARE(pixelsNotOf(shownPicture(), 120, 184, kShade[3]), 0);
     }
-
 };
 
 QTEST_MAIN(TilemapDlgTest)
