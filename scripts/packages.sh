@@ -5,7 +5,7 @@ MARLIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libbenchmark-dev zlib1g-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   python3-dev pybind11-dev python3-pytest python3-numpy
   xvfb xauth xdotool libxcb1-dev desktop-file-utils librsvg2-bin groff-base
 )
