@@ -1,6 +1,8 @@
-// Both programs started with standard streams closed, as some launchers, cron jobs
-// and `>&-` start them. A closed stream is given back to the first file opened, so
-// the console lines or an error message would land inside an output file.
+// How both programs start. With standard streams closed, as some launchers, cron
+// jobs and `>&-` start them: a closed stream is given back to the first file opened,
+// so the console lines or an error message would land inside an output file. And
+// with writes that fail: a reader that left or a file size limit must not end the
+// program by a signal before it can say so.
 #include <gtest/gtest.h>
 
 #include <limits.h>
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +84,71 @@ TEST(ClosedStandardStreamsDesktop, AreOpenedOnDevNull) {
     ::kill(child.pid, SIGTERM);
     finishChild(child, 10000);
     EXPECT_EQ(targets, std::vector<std::string>(3, "/dev/null"));
+}
+
+// The signals the kernel sends for a failed write, as /proc shows them ignored.
+bool ignoresWriteSignals(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) != 0) continue;
+        const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+        const auto bit = [](int signal) { return 1ULL << (signal - 1); };
+        return (ignored & bit(SIGPIPE)) && (ignored & bit(SIGXFSZ));
+    }
+    return false;
+}
+
+class WriteSignals : public HeadlessFolder {
+protected:
+    // The programs start with the signals' default actions, whatever the test's own are.
+    void SetUp() override {
+        HeadlessFolder::SetUp();
+        previousPipe_ = ::signal(SIGPIPE, SIG_DFL);
+        previousSize_ = ::signal(SIGXFSZ, SIG_DFL);
+    }
+    void TearDown() override {
+        ::signal(SIGPIPE, previousPipe_);
+        ::signal(SIGXFSZ, previousSize_);
+        HeadlessFolder::TearDown();
+    }
+
+private:
+    sighandler_t previousPipe_ = SIG_DFL;
+    sighandler_t previousSize_ = SIG_DFL;
+};
+
+TEST_F(WriteSignals, BothProgramsIgnoreThemWhileTheyRun) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+    } rows[] = {{kHeadlessProgram, {"-q", rom_}}, {MARLIN_DESKTOP_PROGRAM, {rom_}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.program);
+        Child child = startChild(row.program, row.arguments);
+        bool ignored = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(ignored = ignoresWriteSignals(child.pid)) && std::chrono::steady_clock::now() < deadline &&
+               ::kill(child.pid, 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(child.pid, SIGTERM);
+        finishChild(child, 10000);
+        EXPECT_TRUE(ignored);
+    }
+}
+
+// Even the help text, written before anything else: `marlin-headless --help | head -1`.
+TEST_F(WriteSignals, HelpToAReaderThatLeftEndsNormally) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    ChildOptions options;
+    options.out = pipeEnds[1];
+    const ChildResult result = runChild(kHeadlessProgram, {"--help"}, options);
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
 }
 
 }  // namespace
