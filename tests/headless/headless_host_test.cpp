@@ -37,8 +37,10 @@ TEST(HeadlessHost, PacedRunGoesOnAcrossTheClockWrap) {
 
     EXPECT_EQ(result.reason, StopReason::FrameLimit);
     EXPECT_EQ(result.frames, 20u);
-    // The first picture comes at once, each further one after four 4 ms windows.
-    EXPECT_GE(took, std::chrono::milliseconds(19 * 16));
+    // The first picture comes at once, each further one after four pacing windows. A
+    // window ends when the millisecond clock has moved on by 4 from a reading that may
+    // be all but a millisecond old, so each lasts at least 3 ms of wall time.
+    EXPECT_GE(took, std::chrono::milliseconds(19 * 4 * 3));
     EXPECT_LT(static_cast<int32_t>(host.clockMs()), 1000) << "the clock has wrapped to small numbers";
 }
 
