@@ -47,14 +47,15 @@ if [ ! -e "$base_tree/.git" ]; then
   git -C "$here" worktree add --quiet --detach "$base_tree" "$base_sha"
 fi
 [ "$(git -C "$base_tree" rev-parse HEAD)" = "$base_sha" ] || { echo "compare: $base_tree is not at $base_sha" >&2; exit 2; }
-build() {   # build SOURCE BUILD_DIR: a Release build of the programs compared here
+source "$here/scripts/build_dirs.sh"   # this tree's build folder: $build
+build_tree() {   # build_tree SOURCE BUILD_DIR: a Release build of the programs compared here
   [ -f "$2/CMakeCache.txt" ] || cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLIN_TESTS=OFF >/dev/null
   cmake --build "$2" -j2 --target "${targets[@]}" >/dev/null
 }
-echo "compare: building $base_sha in $base_tree/build and this tree in $here/build"
-build "$base_tree" "$base_tree/build"
-build "$here" "$here/build"
-declare -A dir=([base]="$base_tree/build" [this]="$here/build")
+echo "compare: building $base_sha in $base_tree/build and this tree in $build"
+build_tree "$base_tree" "$base_tree/build"
+build_tree "$here" "$build"
+declare -A dir=([base]="$base_tree/build" [this]="$build")
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -62,10 +63,10 @@ trap 'rm -rf "$work"' EXIT
 # ---- the ROMs, made once with this tree's assembler so that both builds run the same files
 roms=()
 assemble() {   # assemble NAME SOURCE
-  "$here/build/demo/make_demo_rom" "$2" "$work/$1.gb"
+  "$build/demo/make_demo_rom" "$2" "$work/$1.gb"
   roms+=("$work/$1.gb")
 }
-cp "$here/build/demo/demo.gb" "$work/demo.gb"
+cp "$build/demo/demo.gb" "$work/demo.gb"
 roms+=("$work/demo.gb")
 assemble cpu_bound "$here/bench/cpu_bound.asm"
 assemble stores "$here/bench/long_run_stores.asm"
