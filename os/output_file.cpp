@@ -275,10 +275,12 @@ bool OutputFile::openDescriptor(int descriptor, const std::string& name, std::st
     shared_ = descriptor;
     stream_ = true;
     // Its description is shared with whoever started us, so it stays as blocking as it
-    // was; a pipe or terminal is then written only when it has room.
+    // was; a pipe, socket or terminal is then written only when it has room. Files and
+    // other devices (/dev/null) take every write at once, in blocks as large as they come.
     struct stat info {};
-    const bool regular = ::fstat(copy, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
-    waitBeforeWriting_ = !regular && (::fcntl(copy, F_GETFL) & O_NONBLOCK) == 0;
+    const bool mayBlock =
+        ::fstat(copy, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || ::isatty(copy) == 1);
+    waitBeforeWriting_ = mayBlock && (::fcntl(copy, F_GETFL) & O_NONBLOCK) == 0;
     sigpipeHold_.emplace();
     return true;
 }

@@ -96,7 +96,7 @@ private:
     int descriptor_ = -1;
     int shared_ = -1;
     bool stream_ = false;
-    bool waitBeforeWriting_ = false;  // a blocking pipe or terminal shared with others
+    bool waitBeforeWriting_ = false;  // a blocking pipe, socket or terminal shared with others
     std::chrono::milliseconds stallLimit_{0};
     std::function<bool()> giveUp_;
     std::optional<SigpipeHold> sigpipeHold_;
