@@ -3,7 +3,6 @@
 
 #include "host.h"
 #include "machine.h"
-#include "opcode_tables.h"
 
 namespace marlin {
 
@@ -22,12 +21,6 @@ Executed executeOne(Machine& m, Host& host);
 // One instruction as the run loop drives it: its cycle count loaded into
 // instructionCycles (0xCB takes the 0xCB page's count), executed, and PC stepped
 // by the length-table entry of the opcode that was fetched (2 for 0xCB).
-inline Executed stepInstruction(Machine& m, Host& host) {
-    const uint8_t op = m.memory[m.PC];
-    m.instructionCycles = op == 0xCB ? kCbCycles[m.memory[static_cast<uint16_t>(m.PC + 1)]] : kCycles[op];
-    const Executed executed = executeOne(m, host);
-    m.PC = static_cast<uint16_t>(m.PC + (op == 0xCB ? 2 : kLengths[op]));
-    return executed;
-}
+Executed stepInstruction(Machine& m, Host& host);
 
 }  // namespace marlin

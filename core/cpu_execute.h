@@ -11,6 +11,7 @@
 
 #include "cpu.h"
 #include "hex.h"
+#include "opcode_tables.h"
 #include "store.h"
 #include "working_registers.h"
 
@@ -403,7 +404,7 @@ template <uint8_t op, class M> MARLIN_INLINE Executed execute(M& m, Host& host) 
     return Executed::Done;
 }
 
-// One instruction as the run loop drives it (see stepInstruction in cpu.h), for the
+// One instruction as the run loop drives it (stepInstruction in cpu.h reaches it too), for the
 // opcode `op` found at PC.
 template <uint8_t op, class M> MARLIN_INLINE Executed step(M& m, Host& host) {
     if constexpr (op == 0xCB) {
