@@ -14,7 +14,6 @@
 #include "headless/state_dump.h"
 #include "headless/trace_writer.h"
 #include "machine_core.h"
-#include "sliced_run.h"
 
 namespace marlin::python {
 namespace {
@@ -141,16 +140,17 @@ py::object run(MachineCore& core, py::handle instructions, py::handle frames, bo
         options.observer = traceWriter.get();
     }
 
-    // Between two slices of the run: interrupt() from another thread, and in the main
-    // thread Python's signal handlers, which raise KeyboardInterrupt for Ctrl+C.
+    // Asked by the run loop where it handles messages: interrupt() from another thread,
+    // and in the main thread Python's signal handlers, which raise KeyboardInterrupt for
+    // Ctrl+C. The run then returns at the top of its next pass, ready to carry on.
     const bool watchSignals = PyThread_get_thread_ident() == mainThreadId;
     bool signalled = false;
-    const auto goOn = [&] {
-        if (core.interruptRequested.load(std::memory_order_relaxed)) return false;
-        if (!watchSignals) return true;
+    const auto shouldStop = [&] {
+        if (core.interruptRequested.load(std::memory_order_relaxed)) return true;
+        if (!watchSignals) return false;
         const py::gil_scoped_acquire locked;
         signalled = PyErr_CheckSignals() != 0;  // the handler's exception stays set until raised below
-        return !signalled;
+        return signalled;
     };
 
     RunResult result;
@@ -158,8 +158,14 @@ py::object run(MachineCore& core, py::handle instructions, py::handle frames, bo
         const BusyGuard busy(core);
         core.interruptRequested.store(false, std::memory_order_relaxed);
         core.host.setVsync(vsync);
+        // The check refers to this call's locals: it must not outlive them.
+        struct StopCheck {
+            ScriptHost& host;
+            StopCheck(ScriptHost& h, std::function<bool()> check) : host(h) { host.setStopCheck(std::move(check)); }
+            ~StopCheck() { host.setStopCheck({}); }
+        } stopCheck(core.host, shouldStop);
         const py::gil_scoped_release unlocked;
-        result = runInSlices(core.session, options, goOn);
+        result = core.session.run(options);
     }
 
     // What ran is traced, even when Ctrl+C ended the run; its exception comes first.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace marlin::python {
 
@@ -16,6 +17,19 @@ void ScriptHost::waitForMessages(uint32_t deadlineMs) {
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start_).count();
     const auto remaining = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(elapsed));
     if (remaining > 0) std::this_thread::sleep_until(start_ + milliseconds(elapsed + remaining));
+}
+
+void ScriptHost::setStopCheck(std::function<bool()> shouldStop) {
+    shouldStop_ = std::move(shouldStop);
+    nextStopCheckMs_ = clockMs();
+}
+
+HostRequest ScriptHost::takeRequest() {
+    if (!shouldStop_) return HostRequest::None;
+    const uint32_t now = clockMs();
+    if (static_cast<int32_t>(now - nextStopCheckMs_) < 0) return HostRequest::None;
+    nextStopCheckMs_ = now + kStopCheckMs;
+    return shouldStop_() ? HostRequest::Interrupt : HostRequest::None;
 }
 
 uint32_t ScriptHost::clockMs() {

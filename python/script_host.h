@@ -1,10 +1,10 @@
 // The host of a machine driven from Python: no window, the console kept as the
-// desktop program keeps it, and the wall clock for pacing. Ctrl+C and interruptions
-// are looked for between the slices of a run (sliced_run.h), not here.
+// desktop program keeps it, the wall clock for pacing, and a run's stop check.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console_log.h"
@@ -18,8 +18,13 @@ public:
 
     // Before each run: whether to pace it to the console's speed.
     void setVsync(bool vsync) { vsync_ = vsync; }
+    // For the run about to start: asked where the run loop handles messages, at most
+    // every kStopCheckMs, whether the run is to end (interrupt() from another thread,
+    // Ctrl+C). An empty function never stops it.
+    void setStopCheck(std::function<bool()> shouldStop);
 
     void pumpMessages() override {}
+    HostRequest takeRequest() override;
     void waitForMessages(uint32_t deadlineMs) override;
     void setMainCaption(const std::string&) override {}
     bool optionChecked(Option option) override { return option == Option::Vsync && vsync_; }
@@ -39,7 +44,12 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Often enough for Ctrl+C to feel immediate; a check takes Python's lock.
+    static constexpr uint32_t kStopCheckMs = 20;
+
     const Clock::time_point start_ = Clock::now();
+    std::function<bool()> shouldStop_;
+    uint32_t nextStopCheckMs_ = 0;
     ConsoleLog console_;
     bool vsync_ = false;
     bool presented_ = false;
